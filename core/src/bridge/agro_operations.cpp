@@ -1,0 +1,9 @@
+#include "terralux/bridge/operations.hpp"
+
+namespace terralux::bridge {
+
+std::vector<Operation> agroOperations() {
+  return {};
+}
+
+}  // namespace terralux::bridge

@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("terralux-server: em construção");
+  return 0;
+}
