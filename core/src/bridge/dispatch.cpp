@@ -15,7 +15,8 @@ using Table = std::unordered_map<std::string, Handler>;
 const Table& table() {
   static const Table kTable = [] {
     Table result;
-    for (auto group : {sistemaOperations, agroOperations, geoOperations, exportOperations}) {
+    for (auto group : {sistemaOperations, agroOperations, geoOperations, zoningOperations,
+                       exportOperations}) {
       for (auto& op : group()) result.emplace(std::move(op.name), std::move(op.handler));
     }
     return result;

@@ -21,6 +21,7 @@ struct Operation {
 std::vector<Operation> sistemaOperations();
 std::vector<Operation> agroOperations();
 std::vector<Operation> geoOperations();
+std::vector<Operation> zoningOperations();
 std::vector<Operation> exportOperations();
 
 //! The reply to one bridge call, in the same envelope as the API server:
