@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <charconv>
 #include <cstdio>
@@ -49,6 +52,19 @@ bool originAllowed(std::string_view origin, int port) {
   return false;
 }
 
+namespace {
+
+// SIGINT/SIGTERM write a byte here; a thread waiting on the other end stops the server.
+// (Libraries may start threads before main, so blocking signals is not reliable.)
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  char byte = 1;
+  [[maybe_unused]] auto n = ::write(stopPipe[1], &byte, 1);
+}
+
+}  // namespace
+
 int runServeMode(std::string_view address) {
   auto listen = parseLoopbackAddress(address);
   if (!listen) {
@@ -59,12 +75,12 @@ int runServeMode(std::string_view address) {
     return 2;
   }
 
-  // Signals are taken by a waiting thread so the server stops cleanly.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  if (::pipe(stopPipe) != 0) return 1;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 
   httplib::Server server;
   int port = listen->port;
@@ -98,14 +114,15 @@ int runServeMode(std::string_view address) {
   std::printf("Terralux em http://%s:%d/\n", shownHost.c_str(), port);
   std::fflush(stdout);
 
-  std::thread waiter([&server, signals] {
-    int received = 0;
-    sigwait(&signals, &received);
+  std::thread waiter([&server] {
+    char byte;
+    while (::read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     server.stop();
   });
   bool ok = server.listen_after_bind();
   // Wake the waiter if the server ended on its own.
-  if (!ok) pthread_kill(waiter.native_handle(), SIGTERM);
+  onStopSignal(0);
   waiter.join();
   return ok ? 0 : 1;
 }
