@@ -21,6 +21,7 @@ constexpr Asset kTable[] = {
 };
 
 struct LookupCase {
+  const char* name;
   const char* request;
   const char* served;
 };
@@ -34,14 +35,16 @@ TEST_P(FindAssetTest, FollowsTheFallbackOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FindAssetTest,
-                         ::testing::Values(LookupCase{"/assets/app.js", "/assets/app.js"},
-                                           LookupCase{"/about", "/about.html"},
-                                           LookupCase{"/docs", "/docs/index.html"},
-                                           LookupCase{"/docs/", "/docs/index.html"},
-                                           LookupCase{"/", "/index.html"},
-                                           LookupCase{"", "/index.html"},
-                                           LookupCase{"/nothing/here.js", "/index.html"},
-                                           LookupCase{"/analises/nova", "/index.html"}));
+                         ::testing::Values(
+                             LookupCase{"exact", "/assets/app.js", "/assets/app.js"},
+                             LookupCase{"withHtml", "/about", "/about.html"},
+                             LookupCase{"folderIndex", "/docs", "/docs/index.html"},
+                             LookupCase{"folderSlash", "/docs/", "/docs/index.html"},
+                             LookupCase{"root", "/", "/index.html"},
+                             LookupCase{"empty", "", "/index.html"},
+                             LookupCase{"missingFile", "/nothing/here.js", "/index.html"},
+                             LookupCase{"route", "/analises/nova", "/index.html"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindAssetTest, NothingWithoutARootPage) {
   constexpr Asset kNoRoot[] = {{"/a.js", {}, 0}};

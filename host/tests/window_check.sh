@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Opens the real desktop window under Xvfb: the window appears with its title, the page
-# paints (the screenshot is not blank), and SIGTERM closes it with exit status 0.
+# The real desktop window under Xvfb: it appears titled "Terralux" at 1280x860, the page
+# paints (the page area of a screenshot is not one flat colour), SIGTERM and the Quit
+# shortcut (Ctrl+Q) both end the process with status 0, and without a display the start-up
+# failure message is printed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${TERRALUX_HOST_BIN:-$root/build/host/terralux}"
@@ -10,8 +12,10 @@ work="${TERRALUX_WINDOW_WORK:-$(mktemp -d)}"
 export TERRALUX_WINDOW_WORK="$work"
 [ "${1:-}" = "--inside-x" ] || trap 'rm -rf "$work"' EXIT
 
-run_in_x() {
-  # A home of its own, so the run shares no web storage with the user's.
+fail() { echo "window: $*"; [ -f "$work/host.log" ] && cat "$work/host.log"; exit 1; }
+
+# Starts the app with a home of its own (no shared web storage) and waits for its window.
+open_window() {
   export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
     XDG_CONFIG_HOME="$work/config"
   mkdir -p "$HOME"
@@ -19,36 +23,70 @@ run_in_x() {
   export WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
   "$bin" > "$work/host.log" 2>&1 &
   pid=$!
+  wid=""
   for _ in $(seq 1 100); do
-    if xdotool search --onlyvisible --name '^Terralux$' >/dev/null 2>&1; then break; fi
+    wid="$(xdotool search --onlyvisible --name '^Terralux$' 2>/dev/null | head -n1 || true)"
+    [ -n "$wid" ] && break
     sleep 0.1
   done
-  wid="$(xdotool search --onlyvisible --name '^Terralux$' | head -n1 || true)"
-  if [ -z "$wid" ]; then
-    echo "window: no window titled Terralux appeared"; cat "$work/host.log"; kill "$pid" || true
-    return 1
-  fi
-  # Give the page time to load and paint, then look at the page area below the menu bar:
-  # a blank or unpainted view is a single colour.
-  colours=0
+  [ -n "$wid" ] || fail "no window titled Terralux appeared"
+}
+
+# Waits for the page to paint; returns the number of colours in the page area.
+wait_for_paint() {
+  local colours=0
   for _ in $(seq 1 40); do
     sleep 0.5
     import -window "$wid" "$artifacts/window.png" 2>/dev/null || continue
     colours="$(convert "$artifacts/window.png" -crop +0+40 +repage -format '%k' info:)"
     [ "$colours" -gt 20 ] && break
   done
-  geometry="$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')"
-  kill -TERM "$pid"
-  status=0
-  wait "$pid" || status=$?
-  echo "window: geometry $geometry, $colours colours on screen, exit status $status"
-  [ "$colours" -gt 20 ] || { echo "window: the page did not paint"; cat "$work/host.log"; return 1; }
-  [ "$status" -eq 0 ] || { echo "window: closing did not end with status 0"; return 1; }
+  echo "$colours"
 }
+
+inside_x() {
+  passed=0
+  open_window
+  geometry="$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')"
+  [ "$geometry" = "1280x860" ] || fail "window geometry is $geometry, expected 1280x860"
+  colours="$(wait_for_paint)"
+  [ "$colours" -gt 20 ] || fail "the page did not paint ($colours colours)"
+  kill -TERM "$pid"
+  status=0; wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "SIGTERM ended the app with status $status"
+  echo "window: painted ($colours colours), SIGTERM exit status 0"
+  passed=$((passed + 1))
+
+  open_window
+  wait_for_paint >/dev/null
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+  xdotool key ctrl+q
+  status=0
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not close the app"
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "Ctrl+Q ended the app with status $status"
+  echo "window: Ctrl+Q exit status 0"
+  passed=$((passed + 1))
+  echo "$passed" > "$work/passed"
+}
+
 if [ "${1:-}" = "--inside-x" ]; then
-  run_in_x
+  inside_x
   exit
 fi
+
 # ImageMagick's own convert, not a look-alike earlier on the PATH.
 PATH="/usr/bin:$PATH" xvfb-run -a -s "-screen 0 1440x1000x24" "$0" --inside-x
-echo "window: 1 passed, 0 failed"
+passed="$(cat "$work/passed")"
+
+status=0
+message="$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" 2>&1)" || status=$?
+case "$message" in
+  "erro ao iniciar o aplicativo Terralux"*) ;;
+  *) fail "without a display: unexpected message: $message" ;;
+esac
+[ "$status" -ne 0 ] || fail "without a display the app exited with status 0"
+echo "window: no display gives \"${message%%:*}\" and status $status"
+passed=$((passed + 1))
+echo "window: $passed passed, 0 failed"
