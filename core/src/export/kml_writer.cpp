@@ -1,0 +1,197 @@
+#include "terralux/export/kml_writer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "terralux/export/dose_classes.hpp"
+#include "terralux/text/plain_number.hpp"
+
+namespace terralux::exporting {
+
+namespace {
+
+constexpr std::string_view kCabecalho =
+    R"(<?xml version="1.0" encoding="UTF-8"?><kml xmlns="http://www.opengis.net/kml/2.2"><Document>)";
+constexpr std::string_view kRodape = "</Document></kml>";
+constexpr std::string_view kIconePonto =
+    "https://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+void appendCoordinates(std::string& out, const geo::Ring& anel) {
+  out += "<coordinates>";
+  bool first = true;
+  for (const auto& pos : anel) {
+    if (!first) out.push_back(' ');
+    first = false;
+    out += text::numeroSimples(pos.lon);
+    out.push_back(',');
+    out += text::numeroSimples(pos.lat);
+    out += ",0";
+  }
+  out += "</coordinates>";
+}
+
+void appendPolygon(std::string& out, const geo::Polygon& poligono) {
+  if (poligono.empty()) {
+    out += "<Polygon></Polygon>";
+    return;
+  }
+  out += "<Polygon><outerBoundaryIs><LinearRing>";
+  appendCoordinates(out, poligono.front());
+  out += "</LinearRing></outerBoundaryIs>";
+  for (size_t ring_idx = 1; ring_idx < poligono.size(); ++ring_idx) {
+    out += "<innerBoundaryIs><LinearRing>";
+    appendCoordinates(out, poligono[ring_idx]);
+    out += "</LinearRing></innerBoundaryIs>";
+  }
+  out += "</Polygon>";
+}
+
+void appendGeometry(std::string& out, const ZonaMapa& zona) {
+  if (!zona.geometria) return;
+  if (zona.geometria->kind == geo::AreaGeometry::Kind::MultiPolygon) {
+    out += "<MultiGeometry>";
+    for (const auto& poligono : zona.geometria->polygons) appendPolygon(out, poligono);
+    out += "</MultiGeometry>";
+  } else if (!zona.geometria->polygons.empty()) {
+    appendPolygon(out, zona.geometria->polygons.front());
+  }
+}
+
+void appendName(std::string& out, std::string_view name) {
+  out += "<name>";
+  appendEscaped(out, name);
+  out += "</name>";
+}
+
+std::string nomeDocumento(const std::optional<std::string>& talhao, std::string_view sufixo,
+                          std::string_view semTalhao) {
+  return talhao ? *talhao + " — " + std::string(sufixo) : std::string(semTalhao);
+}
+
+}  // namespace
+
+void from_json(const nlohmann::json& j, CampoMapa& campo) {
+  campo.rotulo = j.at("rotulo").get<std::string>();
+  campo.paleta.reset();
+  if (auto p = j.find("paleta"); p != j.end() && p->is_string()) campo.paleta = p->get<std::string>();
+}
+
+void from_json(const nlohmann::json& j, PontoKml& ponto) {
+  const auto& nome = j.at("nome");
+  ponto.nome = nome.is_string() ? nome.get<std::string>() : nome.dump();
+  ponto.lon = j.at("lon").get<double>();
+  ponto.lat = j.at("lat").get<double>();
+}
+
+std::string corKml(const Cor& cor, int alpha) {
+  auto channel = [](double v) { return static_cast<int>(std::clamp(std::round(v), 0.0, 255.0)); };
+  return fmt::format("{:02x}{:02x}{:02x}{:02x}", channel(alpha), channel(cor.b), channel(cor.g),
+                     channel(cor.r));
+}
+
+std::string escaparKml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendEscaped(out, text);
+  return out;
+}
+
+std::string kmlZonas(const std::vector<ZonaMapa>& zonas, const std::optional<std::string>& talhao,
+                     const std::vector<PontoKml>& pontos) {
+  std::string out(kCabecalho);
+  appendName(out, nomeDocumento(talhao, "zonas", "Zonas"));
+  out +=
+      R"(<Style id="zona"><LineStyle><color>ffffffff</color><width>1.6</width></LineStyle>)"
+      R"(<PolyStyle><color>4dffffff</color><fill>1</fill><outline>1</outline></PolyStyle></Style>)";
+  auto appendZonas = [&] {
+    for (const auto& zona : zonas) {
+      out += "<Placemark>";
+      appendName(out, zona.rotulo());
+      out += "<styleUrl>#zona</styleUrl>";
+      appendGeometry(out, zona);
+      out += "</Placemark>";
+    }
+  };
+  if (pontos.empty()) {
+    appendZonas();
+  } else {
+    out += R"(<Style id="ponto"><IconStyle><scale>1.1</scale><Icon><href>)";
+    out += kIconePonto;
+    out += "</href></Icon></IconStyle></Style>";
+    out += "<Folder><name>Perímetros</name>";
+    appendZonas();
+    out += "</Folder><Folder><name>Pontos de coleta</name>";
+    for (const auto& ponto : pontos) {
+      out += "<Placemark>";
+      appendName(out, ponto.nome);
+      out += "<styleUrl>#ponto</styleUrl><Point><coordinates>";
+      out += text::numeroSimples(ponto.lon) + "," + text::numeroSimples(ponto.lat) + ",0";
+      out += "</coordinates></Point></Placemark>";
+    }
+    out += "</Folder>";
+  }
+  out += kRodape;
+  return out;
+}
+
+std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
+                     const std::optional<std::string>& talhao) {
+  std::string out(kCabecalho);
+  appendName(out, nomeDocumento(talhao, "Mapas", "Mapas"));
+  out +=
+      R"(<Style id="radio"><ListStyle><listItemType>radioFolder</listItemType></ListStyle></Style>)"
+      "<styleUrl>#radio</styleUrl>";
+  std::vector<std::optional<double>> doses(zonas.size());
+  std::vector<double> presentes;
+  for (size_t campo_idx = 0; campo_idx < campos.size(); ++campo_idx) {
+    const auto& campo = campos[campo_idx];
+    presentes.clear();
+    for (size_t zona_idx = 0; zona_idx < zonas.size(); ++zona_idx) {
+      doses[zona_idx] = zonas[zona_idx].valor(campo.rotulo);
+      if (doses[zona_idx]) presentes.push_back(*doses[zona_idx]);
+    }
+    const Rampa rampa = construirClasses(
+        presentes, paletaPorChave(campo.paleta ? std::optional<std::string_view>(*campo.paleta)
+                                               : std::nullopt));
+    const std::string rotulo = escaparKml(campo.rotulo);
+    out += "<Folder><name>" + rotulo + "</name><visibility>";
+    out += campo_idx == 0 ? "1" : "0";
+    out += "</visibility>";
+    for (size_t zona_idx = 0; zona_idx < zonas.size(); ++zona_idx) {
+      out += fmt::format(
+          R"(<Style id="c{}-{}"><LineStyle><color>ffffffff</color><width>1.2</width></LineStyle>)"
+          "<PolyStyle><color>{}</color><fill>1</fill><outline>1</outline></PolyStyle></Style>",
+          campo_idx, zona_idx, corKml(corDaClasse(rampa, doses[zona_idx]), 180));
+    }
+    for (size_t zona_idx = 0; zona_idx < zonas.size(); ++zona_idx) {
+      const std::string dose = escaparKml(doses[zona_idx] ? text::numeroSimples(*doses[zona_idx]) : "sem dose");
+      out += "<Placemark>";
+      appendName(out, zonas[zona_idx].rotulo());
+      out += fmt::format("<styleUrl>#c{}-{}</styleUrl>", campo_idx, zona_idx);
+      out += "<description>" + rotulo + ": " + dose + "</description>";
+      out += R"(<ExtendedData><Data name="insumo"><value>)" + rotulo +
+             R"(</value></Data><Data name="dose"><value>)" + dose + "</value></Data></ExtendedData>";
+      appendGeometry(out, zonas[zona_idx]);
+      out += "</Placemark>";
+    }
+    out += "</Folder>";
+  }
+  out += kRodape;
+  return out;
+}
+
+}  // namespace terralux::exporting
