@@ -104,7 +104,7 @@ struct ShapeReader {
   static double signedPlanarArea(const Ring& ring) {
     double sum = 0;
     for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-      sum += (ring[j].lon - ring[i].lon) * (ring[j].lat + ring[i].lat);
+      sum += (ring[i].lon - ring[j].lon) * (ring[i].lat + ring[j].lat);
     }
     return sum / 2;  // positive for clockwise rings
   }
