@@ -166,17 +166,17 @@ TEST(RasterZoning, MinimumAreaCountsCellsOfTheRaster) {
   EXPECT_EQ(zonearRaster(band(10, 5), {2.0, std::nullopt}, Validade::Ndvi).zonas.size(), 2u);
 }
 
-TEST(RasterZoning, AClassOfSlivonlyTinyOutlinesYieldsNoZone) {
-  // One bright cell walled in by no data survives filtering but its outline is 0.5 cells².
-  const Raster raster = hectareGrid(12, 12, [](int col, int row) {
-    if (col == 10 && row == 10) return 0.9;
-    if (col >= 9 || row >= 9) return 1.5;
-    return 0.2 + 0.001 * (col % 2);
+TEST(RasterZoning, AClassOfOnlyTinyOutlinesYieldsNoZone) {
+  // The bright class is a checkerboard walled in by no data: it survives filtering, but
+  // every outline is a lone cell's 0.5 cells², so only the dim block becomes a zone.
+  const Raster raster = hectareGrid(24, 12, [](int col, int row) {
+    if (col < 12) return 0.2;
+    return (col + row) % 2 == 0 ? 0.9 : kNull;
   });
   const auto result = zonearRaster(raster, {2.0, 0.0}, Validade::Ndvi);
   ASSERT_EQ(result.zonas.size(), 1u);
   EXPECT_EQ(result.zonas[0].zona.numero, 1);
-  EXPECT_LT(result.zonas[0].zona.ndviMedio, 0.3);
+  EXPECT_DOUBLE_EQ(result.zonas[0].zona.ndviMedio, 0.2);
 }
 
 TEST(RasterZoning, ZonesAreValidAndDoNotOverlap) {
