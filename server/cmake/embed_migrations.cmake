@@ -1,0 +1,11 @@
+# Writes OUT, a C++ file holding every migration file of FILES as (version, text), in order.
+set(body "#include \"store/migrations.hpp\"\n\nnamespace terralux::server::store {\n\nconst std::vector<Migration>& migrations() {\n  static const std::vector<Migration> list = {\n")
+foreach(f ${FILES})
+  get_filename_component(name ${f} NAME_WE)
+  string(REGEX MATCH "^[0-9]+" version ${name})
+  math(EXPR version "${version}")
+  file(READ ${f} sql)
+  string(APPEND body "    {${version}, \"${name}\", R\"terralux_sql(${sql})terralux_sql\"},\n")
+endforeach()
+string(APPEND body "  };\n  return list;\n}\n\n}  // namespace terralux::server::store\n")
+file(WRITE ${OUT} "${body}")

@@ -1,0 +1,7 @@
+#include "routers/context.hpp"
+
+namespace terralux::server {
+
+void registerAnalysesRouter(ProcedureTable&) {}
+
+}  // namespace terralux::server

@@ -1,0 +1,7 @@
+#include "routers/context.hpp"
+
+namespace terralux::server {
+
+void registerPlatformRouter(ProcedureTable&) {}
+
+}  // namespace terralux::server

@@ -1,0 +1,7 @@
+#include "routers/context.hpp"
+
+namespace terralux::server {
+
+void registerProgramacaoRouter(ProcedureTable&) {}
+
+}  // namespace terralux::server
