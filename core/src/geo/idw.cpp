@@ -1,0 +1,234 @@
+#include "terralux/geo/idw.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "terralux/error.hpp"
+#include "terralux/geo/bbox.hpp"
+
+namespace terralux::geo {
+
+namespace {
+
+constexpr const char* kPoucasAmostras =
+    "A interpolação precisa de pelo menos 3 amostras com valor numérico.";
+constexpr const char* kContornoInvalido = "Contorno inválido para interpolação.";
+constexpr double kSameSpot = 1e-16;  // squared degrees
+
+std::optional<double> numberAt(const nlohmann::json& in, const char* key) {
+  if (!in.is_object()) return std::nullopt;
+  auto found = in.find(key);
+  if (found == in.end() || !found->is_number()) return std::nullopt;
+  return found->get<double>();
+}
+
+using Lanes = double __attribute__((vector_size(32)));
+
+// Internal and always inlined: the AVX-sized return value never crosses a call boundary.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline Lanes load(const double* from) {
+  Lanes lanes;
+  std::memcpy(&lanes, from, sizeof lanes);
+  return lanes;
+}
+
+struct Sums {
+  double weighted = 0;
+  double weights = 0;
+  double nearest = std::numeric_limits<double>::infinity();  // smallest d²
+};
+
+// Power 2, the common case: weight 1 / d². Eight samples a step in two independent lanes
+// groups; built for AVX2 where the processor has it and plain SSE2 otherwise.
+__attribute__((target_clones("avx2", "default"))) Sums inverseSquareSums(
+    double x, double y, const double* lons, const double* lats, const double* values,
+    std::size_t count) {
+  const Lanes xs = {x, x, x, x}, ys = {y, y, y, y};
+  const Lanes inf = {INFINITY, INFINITY, INFINITY, INFINITY};
+  Lanes weighted0 = {}, weighted1 = {}, weights0 = {}, weights1 = {}, nearest0 = inf,
+        nearest1 = inf;
+  std::size_t sample = 0;
+  for (; sample + 8 <= count; sample += 8) {
+    const Lanes dx0 = load(lons + sample) - xs, dy0 = load(lats + sample) - ys;
+    const Lanes dx1 = load(lons + sample + 4) - xs, dy1 = load(lats + sample + 4) - ys;
+    const Lanes d20 = dx0 * dx0 + dy0 * dy0, d21 = dx1 * dx1 + dy1 * dy1;
+    const Lanes w0 = 1.0 / d20, w1 = 1.0 / d21;
+    weighted0 += w0 * load(values + sample);
+    weighted1 += w1 * load(values + sample + 4);
+    weights0 += w0;
+    weights1 += w1;
+    nearest0 = d20 < nearest0 ? d20 : nearest0;
+    nearest1 = d21 < nearest1 ? d21 : nearest1;
+  }
+  Sums sums;
+  for (int lane = 0; lane < 4; ++lane) {
+    sums.weighted += weighted0[lane] + weighted1[lane];
+    sums.weights += weights0[lane] + weights1[lane];
+    sums.nearest = std::min({sums.nearest, nearest0[lane], nearest1[lane]});
+  }
+  for (; sample < count; ++sample) {
+    const double dx = lons[sample] - x, dy = lats[sample] - y;
+    const double d2 = dx * dx + dy * dy;
+    const double w = 1.0 / d2;
+    sums.weighted += w * values[sample];
+    sums.weights += w;
+    sums.nearest = std::min(sums.nearest, d2);
+  }
+  return sums;
+}
+#pragma GCC diagnostic pop
+
+void addRing(std::vector<double>& crossings, const Ring& ring, double y) {
+  const size_t count = ring.size();
+  for (size_t i = 0, j = count - 1; i < count; j = i++) {
+    const double xi = ring[i].lon, yi = ring[i].lat;
+    const double xj = ring[j].lon, yj = ring[j].lat;
+    // The very expression of the point-in-polygon test, so both agree to the last bit.
+    if ((yi > y) != (yj > y)) crossings.push_back((xj - xi) * (y - yi) / (yj - yi) + xi);
+  }
+}
+
+}  // namespace
+
+void from_json(const nlohmann::json& in, AmostraInterpolacao& amostra) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  amostra.lon = numberAt(in, "lon").value_or(kNaN);
+  amostra.lat = numberAt(in, "lat").value_or(kNaN);
+  amostra.valor = numberAt(in, "valor").value_or(kNaN);
+}
+
+void from_json(const nlohmann::json& in, OpcoesInterpolacao& opcoes) {
+  opcoes.resolucao = numberAt(in, "resolucao");
+  opcoes.potencia = numberAt(in, "potencia");
+  opcoes.nZonas = numberAt(in, "nZonas");
+  opcoes.minAreaHa = numberAt(in, "minAreaHa");
+}
+
+namespace detail {
+
+std::vector<std::uint8_t> fieldMask(const AreaGeometry& geometry, const BBox& box, int columns,
+                                    int rows) {
+  std::vector<std::uint8_t> mask(static_cast<size_t>(columns) * rows, 0);
+  const double dx = (box.east - box.west) / columns, dy = (box.north - box.south) / rows;
+  std::vector<double> crossings;
+  for (int row = 0; row < rows; ++row) {
+    const double y = box.north - (row + 0.5) * dy;
+    std::uint8_t* line = mask.data() + static_cast<size_t>(row) * columns;
+    for (const Polygon& polygon : geometry.polygons) {
+      crossings.clear();
+      for (const Ring& ring : polygon) {
+        if (!ring.empty()) addRing(crossings, ring, y);
+      }
+      if (crossings.empty()) continue;
+      std::sort(crossings.begin(), crossings.end());
+      // A centre is inside when an odd number of crossings lie strictly east of it.
+      size_t west = 0;  // crossings at or west of the centre
+      for (int col = 0; col < columns; ++col) {
+        const double x = box.west + (col + 0.5) * dx;
+        while (west < crossings.size() && !(x < crossings[west])) ++west;
+        if ((crossings.size() - west) % 2 == 1) line[col] = 1;
+      }
+    }
+  }
+  return mask;
+}
+
+double idwAt(double x, double y, const double* lons, const double* lats, const double* values,
+             std::size_t count, double power) {
+  Sums sums;
+  if (power == 2) {
+    sums = inverseSquareSums(x, y, lons, lats, values, count);
+  } else {
+    for (std::size_t sample = 0; sample < count; ++sample) {
+      const double dx = lons[sample] - x, dy = lats[sample] - y;
+      const double d2 = dx * dx + dy * dy;
+      const double w = 1.0 / std::pow(std::sqrt(d2), power);
+      sums.weighted += w * values[sample];
+      sums.weights += w;
+      sums.nearest = std::min(sums.nearest, d2);
+    }
+  }
+  if (sums.nearest < kSameSpot) {
+    // A centre on a sample takes the first such sample's value, as a plain scan would.
+    for (std::size_t sample = 0; sample < count; ++sample) {
+      const double dx = lons[sample] - x, dy = lats[sample] - y;
+      if (dx * dx + dy * dy < kSameSpot) return values[sample];
+    }
+  }
+  if (sums.weights == 0) return std::numeric_limits<double>::quiet_NaN();
+  return sums.weighted / sums.weights;
+}
+
+}  // namespace detail
+
+Raster interpolar(const std::vector<AmostraInterpolacao>& amostras, const AreaGeometry& contorno,
+                  const OpcoesInterpolacao& opcoes) {
+  std::vector<double> lons, lats, values;
+  for (const AmostraInterpolacao& amostra : amostras) {
+    if (!std::isfinite(amostra.lon) || !std::isfinite(amostra.lat) || !std::isfinite(amostra.valor)) {
+      continue;
+    }
+    lons.push_back(amostra.lon);
+    lats.push_back(amostra.lat);
+    values.push_back(amostra.valor);
+  }
+  if (values.size() < 3) throw UserError(kPoucasAmostras);
+  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+
+  const auto box = bbox(contorno);
+  if (!box) throw UserError(kContornoInvalido);
+  const double width = box->east - box->west, height = box->north - box->south;
+  if (!(width > 0) || !(height > 0)) throw UserError(kContornoInvalido);
+  // A boundary in metres (a projected file read without its .prj) would be gridded over
+  // kilometres of degrees; it is refused like any other unusable boundary.
+  if (box->west < -180 || box->east > 180 || box->south < -90 || box->north > 90) {
+    throw UserError(kContornoInvalido);
+  }
+
+  double resolution = opcoes.resolucao.value_or(120);
+  if (std::isnan(resolution)) resolution = 120;
+  const int cells = static_cast<int>(std::clamp(std::floor(resolution + 0.5), 20.0, 240.0));
+  double power = opcoes.potencia.value_or(2);
+  if (std::isnan(power)) power = 2;
+  power = std::clamp(power, 1.0, 4.0);
+
+  Raster raster;
+  if (width >= height) {
+    raster.largura = cells;
+    raster.altura = std::max(1, static_cast<int>(std::floor(cells * height / width + 0.5)));
+  } else {
+    raster.altura = cells;
+    raster.largura = std::max(1, static_cast<int>(std::floor(cells * width / height + 0.5)));
+  }
+  raster.bbox = *box;
+  const double dx = width / raster.largura, dy = height / raster.altura;
+
+  const auto mask = detail::fieldMask(contorno, *box, raster.largura, raster.altura);
+  raster.valores.assign(mask.size(), std::numeric_limits<double>::quiet_NaN());
+  for (int row = 0; row < raster.altura; ++row) {
+    const double y = box->north - (row + 0.5) * dy;
+    for (int col = 0; col < raster.largura; ++col) {
+      const size_t cell = static_cast<size_t>(row) * raster.largura + col;
+      if (!mask[cell]) continue;
+      const double x = box->west + (col + 0.5) * dx;
+      // A weighted mean lies between the extreme values; rounding may step outside by an
+      // ulp, which would split equal samples into classes of their own.
+      raster.valores[cell] = std::clamp(
+          detail::idwAt(x, y, lons.data(), lats.data(), values.data(), values.size(), power),
+          *lowest, *highest);
+    }
+  }
+  return raster;
+}
+
+ResultadoZoneamento zonearInterpolacao(const std::vector<AmostraInterpolacao>& amostras,
+                                       const AreaGeometry& contorno,
+                                       const OpcoesInterpolacao& opcoes) {
+  const Raster raster = interpolar(amostras, contorno, opcoes);
+  return zonearRaster(raster, {opcoes.nZonas, opcoes.minAreaHa}, Validade::Finito);
+}
+
+}  // namespace terralux::geo
