@@ -98,11 +98,9 @@ double desenharTabela(PdfDocumento& pdf, const TabelaPdf& tabela) {
         pdf.corPreenchimento(*fundo);
         pdf.retangulo(x, y, larguras[col], altura, true, false);
       }
-      const Alinhamento alinhamento = cabecalho ? (col == 0 && tabela.alinhamentoCabecalho == Alinhamento::Esquerda
-                                                        ? Alinhamento::Esquerda
-                                                        : tabela.alinhamentoCabecalho)
-                                                : (col < tabela.alinhamentos.size() ? tabela.alinhamentos[col]
-                                                                                     : Alinhamento::Esquerda);
+      const Alinhamento alinhamento =
+          cabecalho ? tabela.alinhamentoCabecalho
+                    : (col < tabela.alinhamentos.size() ? tabela.alinhamentos[col] : Alinhamento::Esquerda);
       const double tx = alinhamento == Alinhamento::Esquerda ? x + tabela.padding
                         : alinhamento == Alinhamento::Direita ? x + larguras[col] - tabela.padding
                                                               : x + larguras[col] / 2;

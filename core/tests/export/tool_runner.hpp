@@ -89,4 +89,39 @@ inline nlohmann::json ogrLayer(const std::string& source, const std::string& lay
   return nlohmann::json::parse(result.output, nullptr, false);
 }
 
+//! `pdftotext -layout` of the whole document.
+inline std::string pdfText(const std::string& path) {
+  return runTool("pdftotext -layout " + quote(path) + " - 2>/dev/null").output;
+}
+
+//! Page count by pdfinfo; -1 when pdfinfo cannot read the file.
+inline int pdfPages(const std::string& path) {
+  const auto info = runTool("pdfinfo " + quote(path) + " 2>/dev/null");
+  const auto at = info.output.find("Pages:");
+  if (info.status != 0 || at == std::string::npos) return -1;
+  return std::stoi(info.output.substr(at + 6));
+}
+
+//! Where each text first occurs after the previous one; npos marks a text missing or out of order.
+inline std::vector<size_t> positionsInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  std::vector<size_t> positions;
+  size_t from = 0;
+  for (const auto& part : parts) {
+    const size_t at = text.find(part, from);
+    positions.push_back(at);
+    if (at != std::string::npos) from = at + part.size();
+  }
+  return positions;
+}
+
+//! Renders page `page` to PNG under the temp folder's artifacts directory for a person to look at.
+inline std::string renderPage(const std::string& pdf, int page, const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / "terralux-export-artifacts";
+  std::filesystem::create_directories(dir);
+  const auto stem = (dir / name).string();
+  runTool("pdftoppm -png -r 60 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+          quote(pdf) + " " + quote(stem));
+  return stem + ".png";
+}
+
 }  // namespace terralux::exporting::testing
