@@ -1,5 +1,6 @@
 #include "auth/sessions.hpp"
 
+#include <atomic>
 #include <chrono>
 
 #include "auth/tokens.hpp"
@@ -10,9 +11,16 @@ namespace terralux::server::auth {
 using store::Db;
 
 long long nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  // Strictly increasing within the process, so "most recent" never ties between two writes.
+  static std::atomic<long long> last{0};
+  long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  long long prev = last.load();
+  while (true) {
+    long long next = now > prev ? now : prev + 1;
+    if (last.compare_exchange_weak(prev, next)) return next;
+  }
 }
 
 TokenPair issueTokens(Db& db, const std::string& userId, const std::optional<std::string>& orgId,
@@ -88,6 +96,7 @@ TokenPair refreshTokens(Db& db, const std::string& refreshToken, const TokenLife
     db.exec("UPDATE tokens SET revoked_at = :now WHERE family_id = :f AND kind = 'access' AND revoked_at IS NULL",
             {{"now", nowMs()}, {"f", familyId}});
     pair = issueTokens(db, userId, orgId, lifetimes, familyId);
+    db.exec("UPDATE users SET last_login_at = :t WHERE id = :u", {{"t", nowMs()}, {"u", userId}});
     outcome = Outcome::Renewed;
   });
   if (outcome == Outcome::Renewed) return pair;

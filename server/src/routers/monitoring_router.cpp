@@ -1,7 +1,13 @@
+// monitoring.*: NDVI series and scenes, which need a satellite imagery source.
 #include "routers/context.hpp"
 
 namespace terralux::server {
 
-void registerMonitoringRouter(ProcedureTable&) {}
+Json imageryNotConfigured(Context& ctx);
+
+void registerMonitoringRouter(ProcedureTable& t) {
+  t["monitoring.serie"] = {member("VISUALIZADOR"), imageryNotConfigured};
+  t["monitoring.imagem"] = {member("VISUALIZADOR"), imageryNotConfigured};
+}
 
 }  // namespace terralux::server
