@@ -3,7 +3,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <regex>
+#include <cstdlib>
+#include <string_view>
 
 #include "terralux/text/number_rules.hpp"
 #include "terralux/text/white_space.hpp"
@@ -16,7 +17,8 @@ std::optional<double> firstDigits(const std::string& text) {
   const auto start = text.find_first_of("0123456789");
   if (start == std::string::npos) return std::nullopt;
   const auto end = text.find_first_not_of("0123456789", start);
-  return std::stod(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  // strtod, not stod: a run of hundreds of digits is a huge number, not an exception.
+  return std::strtod(text.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str(), nullptr);
 }
 
 std::optional<double> propertyNumber(const nlohmann::json& properties, const char* key) {
@@ -43,10 +45,33 @@ std::string lowerCase(const std::string& text) {
   return out;
 }
 
-std::optional<double> matchedNumber(const std::string& text, const std::regex& pattern) {
-  std::smatch match;
-  if (!std::regex_match(text, match, pattern)) return std::nullopt;
-  return std::stod(match[1].str());
+//! Digits made of optional leading zeros and 1 to 4 more digits: their value.
+std::optional<double> shortNumber(std::string_view digits) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const auto significant = digits.find_first_not_of('0');
+  if (significant == std::string_view::npos) return 0;
+  if (digits.size() - significant > 4) return std::nullopt;
+  return std::strtod(std::string(digits.substr(significant)).c_str(), nullptr);
+}
+
+// "Zona 03", "gleba 2", "Talhão 12", "7" (already lower case and trimmed). Written by hand
+// rather than with std::regex, whose backtracking recurses once per character.
+std::optional<double> numberFromName(std::string_view name) {
+  auto afterWord = [](std::string_view rest) {
+    const auto digitsAt = rest.find_first_not_of(" \t\n\r\f\v");
+    return shortNumber(digitsAt == std::string_view::npos ? std::string_view() : rest.substr(digitsAt));
+  };
+  for (std::string_view word : {"zonas", "zona", "glebas", "gleba", "talh\xc3\xa3o", "talhao"}) {
+    if (name.starts_with(word)) {
+      if (auto number = afterWord(name.substr(word.size()))) return number;
+    }
+  }
+  return afterWord(name);
+}
+
+std::optional<double> numberFromId(std::string_view id) {
+  if (!id.starts_with("zona-")) return std::nullopt;
+  return shortNumber(id.substr(5));
 }
 
 }  // namespace
@@ -63,18 +88,13 @@ double numeroZona(const Zona& zona, size_t posicao) {
 std::optional<double> numeroRotuloMapa(const nlohmann::json& propriedades) {
   if (auto numero = propertyNumber(propriedades, "numero")) return *numero;
 
-  // Names as people write them on a map: "Zona 03", "gleba 2", "Talhão 12", "7".
-  static const std::regex kNamePattern(
-      "(?:zonas|zona|glebas|gleba|talh\xc3\xa3o|talhao)?[ \\t]*0*([0-9]{1,4})", std::regex::ECMAScript);
-  static const std::regex kIdPattern("zona-0*([0-9]{1,4})", std::regex::ECMAScript);
-
   if (const nlohmann::json* name = firstPresent(propriedades, {"__nome", "nome", "name"})) {
     const std::string shown = name->is_string() ? name->get<std::string>() : name->dump();
-    if (auto number = matchedNumber(lowerCase(text::aparar(shown)), kNamePattern)) return number;
+    if (auto number = numberFromName(lowerCase(text::aparar(shown)))) return number;
   }
   if (const nlohmann::json* id = firstPresent(propriedades, {"__zonaId", "id"})) {
     const std::string shown = id->is_string() ? id->get<std::string>() : id->dump();
-    if (auto number = matchedNumber(lowerCase(shown), kIdPattern)) return number;
+    if (auto number = numberFromId(lowerCase(shown))) return number;
   }
   return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace terralux::geo {
 namespace {
 
@@ -45,10 +47,17 @@ TEST(ZoneNumberTest, NumeroRotuloMapaTable) {
       {R"({"nome":"Norte","id":"ZONA-004"})", 4},
       {R"({"__zonaId":"zona-8","id":"zona-9"})", 8},
       {R"({"id":"zona-1a"})", std::nullopt},
+      {R"({"nome":"zona 0000"})", 0},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(numeroRotuloMapa(nlohmann::json::parse(row.propriedades)), row.numero) << row.propriedades;
   }
+}
+
+TEST(ZoneNumberTest, HugeDigitRunsNeitherThrowNorRecurse) {
+  Zona zona{"z", std::string(400, '9'), AreaGeometry::polygon({}), nlohmann::json::object()};
+  EXPECT_TRUE(std::isinf(numeroZona(zona, 0)));
+  EXPECT_EQ(numeroRotuloMapa({{"nome", "zona " + std::string(200000, '0') + "12"}}), 12);
 }
 
 }  // namespace
