@@ -1,5 +1,5 @@
 // Shown whenever nobody is signed in: sign in, create an account, ask for and use a reset link.
-import { useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router-dom";
 import { AlertTriangle, CheckCircle2, Loader2 } from "lucide-react";
 import logo from "../../assets/logo-terralux.png";
@@ -40,7 +40,7 @@ export function SignInScreen() {
   const [params] = useSearchParams();
   const tokenInicial = params.get("token");
   const [modo, setModo] = useState<Modo>(tokenInicial ? "reset" : "login");
-  const [token] = useState(tokenInicial ?? "");
+  const [token, setToken] = useState(tokenInicial ?? "");
   const [nome, setNome] = useState("");
   const [organizacao, setOrganizacao] = useState("");
   const [email, setEmail] = useState("");
@@ -50,6 +50,15 @@ export function SignInScreen() {
   const [erro, setErro] = useState<string | null>(null);
   const [info, setInfo] = useState<string | null>(null);
   const [enviando, setEnviando] = useState(false);
+
+  // A reset link opened while the screen is already showing switches it to the reset form.
+  useEffect(() => {
+    if (!tokenInicial) return;
+    setToken(tokenInicial);
+    setModo("reset");
+    setErro(null);
+    setInfo(null);
+  }, [tokenInicial]);
 
   function trocarModo(novo: Modo) {
     setModo(novo);
