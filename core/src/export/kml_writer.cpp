@@ -79,7 +79,8 @@ void appendName(std::string& out, std::string_view name) {
 
 std::string nomeDocumento(const std::optional<std::string>& talhao, std::string_view sufixo,
                           std::string_view semTalhao) {
-  return talhao ? *talhao + " — " + std::string(sufixo) : std::string(semTalhao);
+  // An empty field name counts as none, as the page's own check did.
+  return talhao && !talhao->empty() ? *talhao + " — " + std::string(sufixo) : std::string(semTalhao);
 }
 
 }  // namespace
