@@ -1,0 +1,101 @@
+// Runs bench/export_bench and the anchors on the same inputs and prints the ratios (medians of
+// one run). Usage: node bench/anchors/export/run.mjs <path to export_bench>
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import JSZip from "jszip";
+import { jsPDF } from "jspdf";
+import { autoTable } from "jspdf-autotable";
+
+const benchBinary = process.argv[2] ?? "build/bench/export_bench";
+const dir = mkdtempSync(path.join(os.tmpdir(), "terralux-export-bench-"));
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+async function timeMs(fn, runs = 7) {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const start = process.hrtime.bigint();
+    await fn();
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return median(times);
+}
+
+const report = JSON.parse(
+  execFileSync(benchBinary, ["--benchmark_format=json", "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"], {
+    env: { ...process.env, TERRALUX_BENCH_INPUTS: dir },
+    encoding: "utf8",
+    maxBuffer: 1 << 26,
+  }),
+);
+const ours = (name) => report.benchmarks.find((b) => b.name === `${name}_median`).real_time;
+
+// KMZ: JSZip and Node's zlib over the very KML our writer produced.
+const kml = readFileSync(path.join(dir, "doc.kml"));
+const jszipMs = await timeMs(async () => {
+  const zip = new JSZip();
+  zip.file("doc.kml", kml);
+  await zip.generateAsync({ type: "uint8array", compression: "DEFLATE", compressionOptions: { level: 6 } });
+});
+const zlibMs = await timeMs(() => zlib.deflateRawSync(kml, { level: 6 }));
+
+// Shapefiles: ogr2ogr writing the same 3,000 zones with their 15 dose columns.
+const zonas = JSON.parse(readFileSync(path.join(dir, "zonas.json"), "utf8"));
+const geojson = path.join(dir, "zonas.geojson");
+writeFileSync(geojson, JSON.stringify({
+  type: "FeatureCollection",
+  features: zonas.map((z) => ({ type: "Feature", properties: z.propriedades, geometry: z.geometry })),
+}));
+const ogrMs = await timeMs(() => {
+  rmSync(path.join(dir, "shp"), { recursive: true, force: true });
+  execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", path.join(dir, "shp"), geojson], { stdio: "ignore" });
+}, 3);
+
+// PDF: jsPDF + AutoTable doing the recommendation layout for the same 200 zones.
+const entrada = JSON.parse(readFileSync(path.join(dir, "relatorio.json"), "utf8"));
+const pdfMs = await timeMs(() => {
+  const doc = new jsPDF({ unit: "mm", format: "a4" });
+  doc.setFont("helvetica", "bold").setFontSize(18).setTextColor(22, 163, 74).text("Terralux", 14, 16);
+  doc.setFontSize(12).setTextColor(30, 30, 30).text("Recomendação de adubação", 14, 23);
+  doc.setFont("helvetica", "normal").setFontSize(9).text(entrada.org, 196, 16, { align: "right" });
+  doc.setDrawColor(220, 220, 220).line(14, 30, 196, 30);
+  let y = 37 + 26 + 76;
+  const h = 14 + 5 * entrada.camposDose.length;
+  entrada.zonas.forEach((z, i) => {
+    if (i % 2 === 0 && y + h > 281) { doc.addPage(); y = 16; }
+    const x = i % 2 === 0 ? 14 : 109;
+    doc.setDrawColor(225, 225, 225).setLineWidth(0.3).rect(x, y, 87, h);
+    doc.setFillColor(22, 163, 74).rect(x, y, 87, 7, "F");
+    doc.setTextColor(255, 255, 255).setFont("helvetica", "bold").setFontSize(8.5).text(z.nome, x + 3, y + 4.8);
+    entrada.camposDose.forEach((c, k) => {
+      doc.setFont("helvetica", "normal").setFontSize(8).setTextColor(90, 90, 90).text(c.replace(/\s*\([^()]*\)$/, ""), x + 3, y + 11 + 5 * k);
+      doc.setFont("helvetica", "bold").setTextColor(20, 20, 20).text(`${z.propriedades[c]} kg/ha`, x + 84, y + 11 + 5 * k, { align: "right" });
+    });
+    if (i % 2 === 1 || i === entrada.zonas.length - 1) y += h + 8;
+  });
+  autoTable(doc, {
+    startY: y, head: [["Zona", "pH", "V%", "P", "K", "Ca", "Mg", "m%"]],
+    body: entrada.analiseSolo.map((r) => [r.zona, r.ph, r.v, r.p, r.k, "—", "—", "—"]),
+    styles: { fontSize: 8, cellPadding: 1.5 }, headStyles: { fillColor: [22, 163, 74] }, margin: { left: 14, right: 14 },
+  });
+  autoTable(doc, {
+    startY: doc.lastAutoTable.finalY + 10, head: [["Total no talhão", "Quantidade"]],
+    body: entrada.camposDose.map((c) => [c, "1.000 kg"]), tableWidth: 110,
+    styles: { fontSize: 8, cellPadding: 1.5 }, headStyles: { fillColor: [22, 163, 74] }, margin: { left: 14, right: 14 },
+  });
+  doc.output("arraybuffer");
+});
+
+const rows = [
+  ["dose KMZ 3000×15 vs JSZip level 6", jszipMs, ours("BM_KmzDoses3000x15"), 3],
+  ["dose KMZ 3000×15 vs Node zlib level 6", zlibMs, ours("BM_KmzDoses3000x15"), null],
+  ["dose shapefiles 3000×15 vs ogr2ogr", ogrMs, ours("BM_ShapefilesDoses3000x15"), 5],
+  ["recommendation PDF 200 zones vs jsPDF+AutoTable", pdfMs, ours("BM_RelatorioPdf200Zonas"), 5],
+];
+for (const [name, anchor, mine, goal] of rows) {
+  const ratio = anchor / mine;
+  console.log(`${name}: anchor ${anchor.toFixed(1)} ms, ours ${mine.toFixed(1)} ms, ratio ${ratio.toFixed(2)}×` +
+    (goal ? ` (goal ≥ ${goal}×: ${ratio >= goal ? "met" : "NOT met"})` : ""));
+}
+rmSync(dir, { recursive: true, force: true });
