@@ -114,7 +114,8 @@ std::optional<ImagemRgba> decodificarGif(const std::vector<std::uint8_t>& bytes)
   GifFileType* gif = DGifOpen(&leitor, lerGif, &erro);
   if (!gif) return std::nullopt;
   std::optional<ImagemRgba> result;
-  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && tamanhoAceito(gif->SWidth, gif->SHeight)) {
+  // The screen size is known before any frame is read: refuse huge canvases up front.
+  if (tamanhoAceito(gif->SWidth, gif->SHeight) && DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
     const SavedImage& frame = gif->SavedImages[0];
     const ColorMapObject* mapa = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
     GraphicsControlBlock gcb{};

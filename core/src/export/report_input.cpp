@@ -4,9 +4,10 @@ namespace terralux::exporting {
 
 namespace {
 
+//! An empty text counts as absent, as the page's own checks treated it.
 std::optional<std::string> texto(const nlohmann::json& j, const char* key) {
   const auto found = j.find(key);
-  if (found == j.end() || !found->is_string()) return std::nullopt;
+  if (found == j.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) return std::nullopt;
   return found->get<std::string>();
 }
 
