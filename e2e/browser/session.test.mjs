@@ -27,6 +27,8 @@ async function freshPage(hash = "") {
   await page.goto(stack.url + "/");
   await page.evaluate(() => localStorage.clear());
   await page.goto(stack.url + "/" + hash);
+  // A change of hash alone does not reload: start the interface again without tokens.
+  await page.reload();
   return page;
 }
 
