@@ -35,7 +35,9 @@ std::optional<std::string> optionalText(const json& input, const char* name) {
   return value.get<std::string>();
 }
 
-std::vector<geo::Zona> zonas(const json& input) { return field(input, "zonas").get<std::vector<geo::Zona>>(); }
+std::vector<geo::Zona> zonas(const json& input) {
+  return field(input, "zonas").get<std::vector<geo::Zona>>();
+}
 
 std::vector<std::string> identificacoes(const json& input) {
   const json& value = field(input, "identificacoes");
@@ -59,7 +61,9 @@ std::string decodeBase64(const std::string& encoded, const std::string& nome) {
   for (char c : encoded) {
     if (c == '=' || c == '\n' || c == '\r' || c == ' ') continue;
     const int value = kValues[static_cast<unsigned char>(c)];
-    if (value < 0) throw UserError(fmt::format("O arquivo \"{}\" não pôde ser lido: conteúdo base64 inválido.", nome));
+    if (value < 0)
+      throw UserError(
+          fmt::format("O arquivo \"{}\" não pôde ser lido: conteúdo base64 inválido.", nome));
     buffer = (buffer << 6) | static_cast<unsigned>(value);
     bits += 6;
     if (bits >= 8) {
@@ -93,7 +97,8 @@ std::vector<Operation> geoOperations() {
       {"geo.verificarCoordenadas",
        [](const json& input) {
          json avisos = json::array();
-         if (auto aviso = geo::verificarCoordenadas(field(input, "featureCollection"))) avisos.push_back(*aviso);
+         if (auto aviso = geo::verificarCoordenadas(field(input, "featureCollection")))
+           avisos.push_back(*aviso);
          return avisos;
        }},
       {"geo.areaHa",
@@ -103,21 +108,26 @@ std::vector<Operation> geoOperations() {
        }},
       {"geo.areaOperacoes",
        [](const json& input) {
-         const json& source = field(input, "feature").is_null() ? field(input, "geometry") : field(input, "feature");
+         const json& source =
+             field(input, "feature").is_null() ? field(input, "geometry") : field(input, "feature");
          auto area = geo::parseAreaGeometry(areaGeometryOf(source));
          return json(area ? geo::areaOperacoesM2(*area) : 0.0);
        }},
       {"geo.pontoNoPoligono",
        [](const json& input) {
          const auto ponto = field(input, "ponto").get<geo::Position>();
-         return json(geo::pointInPolygon(ponto.lon, ponto.lat, areaGeometryOf(field(input, "geometry"))));
+         return json(
+             geo::pointInPolygon(ponto.lon, ponto.lat, areaGeometryOf(field(input, "geometry"))));
        }},
       {"geo.pontoRotulo",
-       [](const json& input) { return json(geo::labelPoint(areaGeometryOf(field(input, "geometry")))); }},
+       [](const json& input) {
+         return json(geo::labelPoint(areaGeometryOf(field(input, "geometry"))));
+       }},
       {"geo.uniaoZonas",
        [](const json& input) {
          const json& features = field(input, "features");
-         auto united = geo::uniaoZonas(features.is_array() ? features.get<std::vector<json>>() : std::vector<json>{});
+         auto united = geo::uniaoZonas(features.is_array() ? features.get<std::vector<json>>()
+                                                           : std::vector<json>{});
          return united ? *united : json();
        }},
       {"geo.bbox",
@@ -127,14 +137,18 @@ std::vector<Operation> geoOperations() {
          return box ? json(*box) : json();
        }},
       {"geo.listaZonasDeTexto",
-       [](const json& input) { return json(geo::listaZonasDeTexto(field(input, "texto").get<std::string>())); }},
+       [](const json& input) {
+         return json(geo::listaZonasDeTexto(field(input, "texto").get<std::string>()));
+       }},
       {"geo.listaZonasDeColecao",
        [](const json& input) {
          auto result = geo::zonasDeColecao(field(input, "featureCollection"));
          return json{{"zonas", result.zonas}, {"avisos", result.avisos}};
        }},
-      {"geo.lerArquivosZonas", [](const json& input) { return json(geo::lerArquivosZonas(arquivos(input))); }},
-      {"geo.lerArquivosPontos", [](const json& input) { return json(geo::lerArquivosPontos(arquivos(input))); }},
+      {"geo.lerArquivosZonas",
+       [](const json& input) { return json(geo::lerArquivosZonas(arquivos(input))); }},
+      {"geo.lerArquivosPontos",
+       [](const json& input) { return json(geo::lerArquivosPontos(arquivos(input))); }},
       {"geo.numeroZona",
        [](const json& input) {
          const json& posicao = field(input, "posicao");
@@ -147,33 +161,42 @@ std::vector<Operation> geoOperations() {
          return numero ? json(*numero) : json();
        }},
       {"geo.normalizarIdentificacao",
-       [](const json& input) { return json(text::normalizarIdentificacao(field(input, "texto").get<std::string>())); }},
+       [](const json& input) {
+         return json(text::normalizarIdentificacao(field(input, "texto").get<std::string>()));
+       }},
       {"geo.casarPorCampo",
        [](const json& input) {
-         return json(geo::casarPorCampo(zonas(input), identificacoes(input), optionalText(input, "campo")));
+         return json(
+             geo::casarPorCampo(zonas(input), identificacoes(input), optionalText(input, "campo")));
        }},
       {"geo.casarPorPontos",
        [](const json& input) {
          const json& pontos = field(input, "pontos");
-         return json(geo::casarPorPontos(
-             zonas(input), pontos.is_null() ? std::vector<geo::PontoColeta>{} : pontos.get<std::vector<geo::PontoColeta>>(),
-             identificacoes(input), optionalText(input, "coluna")));
+         return json(geo::casarPorPontos(zonas(input),
+                                         pontos.is_null()
+                                             ? std::vector<geo::PontoColeta>{}
+                                             : pontos.get<std::vector<geo::PontoColeta>>(),
+                                         identificacoes(input), optionalText(input, "coluna")));
        }},
       {"geo.combinarCasamentos",
        [](const json& input) {
          const json& porCampo = field(input, "porCampo");
          const json& escolhas = field(input, "escolhas");
          return json(geo::combinarCasamentos(
-             zonas(input), identificacoes(input), porCampo.is_null() ? geo::Casamento{} : porCampo.get<geo::Casamento>(),
+             zonas(input), identificacoes(input),
+             porCampo.is_null() ? geo::Casamento{} : porCampo.get<geo::Casamento>(),
              escolhas.is_null() ? geo::MapaEscolhas{} : escolhas.get<geo::MapaEscolhas>()));
        }},
       {"geo.escolherCampoLigacao",
-       [](const json& input) { return json(geo::escolherCampoLigacao(zonas(input), identificacoes(input))); }},
+       [](const json& input) {
+         return json(geo::escolherCampoLigacao(zonas(input), identificacoes(input)));
+       }},
       {"geo.colunaPontoPadrao",
        [](const json& input) {
          const json& colunas = field(input, "colunas");
-         auto coluna = geo::colunaPontoPadrao(colunas.is_null() ? std::vector<std::string>{}
-                                                                : colunas.get<std::vector<std::string>>());
+         auto coluna =
+             geo::colunaPontoPadrao(colunas.is_null() ? std::vector<std::string>{}
+                                                      : colunas.get<std::vector<std::string>>());
          return coluna ? json(*coluna) : json();
        }},
       {"geo.rotulosZonas",

@@ -81,7 +81,8 @@ std::vector<std::string> unusedIdentifications(const std::vector<std::string>& i
 
 bool looksLikeIdentificationColumn(const std::string& name) {
   std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (lower == "id") return true;
   for (const char* part : {"amostra", "identif", "zona", "nome", "name", "ponto", "key"}) {
     if (lower.find(part) != std::string::npos) return true;
@@ -91,7 +92,8 @@ bool looksLikeIdentificationColumn(const std::string& name) {
 
 }  // namespace
 
-Casamento casarPorCampo(const std::vector<Zona>& zonas, const std::vector<std::string>& identificacoes,
+Casamento casarPorCampo(const std::vector<Zona>& zonas,
+                        const std::vector<std::string>& identificacoes,
                         const std::optional<std::string>& campo) {
   // Identifications that differ only in accents, case or blanks share one entry.
   std::unordered_map<std::string, std::vector<std::string>> byKey;
@@ -119,7 +121,8 @@ Casamento casarPorCampo(const std::vector<Zona>& zonas, const std::vector<std::s
   return casamento;
 }
 
-CasamentoPontos casarPorPontos(const std::vector<Zona>& zonas, const std::vector<PontoColeta>& pontos,
+CasamentoPontos casarPorPontos(const std::vector<Zona>& zonas,
+                               const std::vector<PontoColeta>& pontos,
                                const std::vector<std::string>& identificacoes,
                                const std::optional<std::string>& coluna) {
   std::unordered_map<std::string, std::string> byKey;
@@ -148,7 +151,8 @@ CasamentoPontos casarPorPontos(const std::vector<Zona>& zonas, const std::vector
     const Zona* zone = nullptr;
     for (size_t zone_idx = 0; zone_idx < zonas.size(); ++zone_idx) {
       const auto& box = boxes[zone_idx];
-      if (!box || lon < box->west || lon > box->east || lat < box->south || lat > box->north) continue;
+      if (!box || lon < box->west || lon > box->east || lat < box->south || lat > box->north)
+        continue;
       if (pointInPolygon(lon, lat, zonas[zone_idx].geometry)) {
         zone = &zonas[zone_idx];
         break;
@@ -175,7 +179,8 @@ CasamentoPontos casarPorPontos(const std::vector<Zona>& zonas, const std::vector
   return resultado;
 }
 
-Casamento combinarCasamentos(const std::vector<Zona>& zonas, const std::vector<std::string>& identificacoes,
+Casamento combinarCasamentos(const std::vector<Zona>& zonas,
+                             const std::vector<std::string>& identificacoes,
                              const Casamento& porCampo, const MapaEscolhas& escolhas) {
   std::unordered_map<std::string, std::string> chosen;
   for (const Par& par : porCampo.pares) chosen[par.zonaId] = par.identificacao;
@@ -201,7 +206,8 @@ Casamento combinarCasamentos(const std::vector<Zona>& zonas, const std::vector<s
   return casamento;
 }
 
-std::string escolherCampoLigacao(const std::vector<Zona>& zonas, const std::vector<std::string>& identificacoes) {
+std::string escolherCampoLigacao(const std::vector<Zona>& zonas,
+                                 const std::vector<std::string>& identificacoes) {
   std::set<std::string> distinct;
   for (const Zona& zona : zonas) {
     for (const auto& [key, value] : zona.propriedades.items()) distinct.insert(key);

@@ -36,10 +36,11 @@ std::optional<Aviso> verificarCoordenadas(const nlohmann::json& featureCollectio
     auto coordinates = geometry->find("coordinates");
     if (coordinates == geometry->end()) continue;
     if (findOutOfRange(*coordinates, 0)) {
-      return Aviso{kAvisoForaDeWgs84,
-                   "As coordenadas não parecem estar em WGS84 (lon/lat). O arquivo pode estar em um "
-                   "sistema projetado (ex.: UTM). Inclua o arquivo .prj correspondente ou reprojete "
-                   "para WGS84 antes de importar."};
+      return Aviso{
+          kAvisoForaDeWgs84,
+          "As coordenadas não parecem estar em WGS84 (lon/lat). O arquivo pode estar em um "
+          "sistema projetado (ex.: UTM). Inclua o arquivo .prj correspondente ou reprojete "
+          "para WGS84 antes de importar."};
     }
   }
   return std::nullopt;

@@ -21,16 +21,18 @@ std::string kindOf(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return {};
   std::string kind = name.substr(dot + 1);
-  std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(kind.begin(), kind.end(), kind.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return kind;
 }
 
 const std::unordered_set<std::string>& styleKeys() {
   static const std::unordered_set<std::string> keys{
-      "styleUrl",   "styleHash",    "styleMapHash", "stroke",        "stroke-opacity",    "stroke-width",
-      "fill",       "fill-opacity", "icon",         "icon-opacity",  "icon-color",        "icon-scale",
-      "icon-offset", "icon-offset-units", "marker-symbol", "marker-color", "marker-size", "heading",
-      "visibility"};
+      "styleUrl",       "styleHash",         "styleMapHash",  "stroke",
+      "stroke-opacity", "stroke-width",      "fill",          "fill-opacity",
+      "icon",           "icon-opacity",      "icon-color",    "icon-scale",
+      "icon-offset",    "icon-offset-units", "marker-symbol", "marker-color",
+      "marker-size",    "heading",           "visibility"};
   return keys;
 }
 
@@ -38,7 +40,8 @@ const std::unordered_set<std::string>& styleKeys() {
 
 nlohmann::json lerColecaoDeArquivos(const std::vector<ArquivoEntrada>& arquivos) {
   std::unordered_map<std::string, const ArquivoEntrada*> byKind;
-  for (const ArquivoEntrada& arquivo : arquivos) byKind[kindOf(arquivo.nome)] = &arquivo;  // the later counts
+  for (const ArquivoEntrada& arquivo : arquivos)
+    byKind[kindOf(arquivo.nome)] = &arquivo;  // the later counts
   auto file = [&](const char* kind) -> const ArquivoEntrada* {
     auto found = byKind.find(kind);
     return found == byKind.end() ? nullptr : found->second;
@@ -51,13 +54,17 @@ nlohmann::json lerColecaoDeArquivos(const std::vector<ArquivoEntrada>& arquivos)
   if (const ArquivoEntrada* shp = file("shp")) {
     const ArquivoEntrada* dbf = file("dbf");
     if (!dbf) {
-      throw UserError("Shapefile incompleto: selecione também o arquivo .dbf (e o .prj, se houver) junto com o .shp.");
+      throw UserError(
+          "Shapefile incompleto: selecione também o arquivo .dbf (e o .prj, se houver) junto com o "
+          ".shp.");
     }
     const ArquivoEntrada* prj = file("prj");
     return lerShapefile(shp->conteudo, dbf->conteudo,
                         prj ? std::optional<std::string_view>(prj->conteudo) : std::nullopt);
   }
-  throw UserError("Formato não reconhecido. Selecione um .kml, um .geojson, ou os arquivos do shapefile (.shp + .dbf + .prj).");
+  throw UserError(
+      "Formato não reconhecido. Selecione um .kml, um .geojson, ou os arquivos do shapefile (.shp "
+      "+ .dbf + .prj).");
 }
 
 ListaZonas lerArquivosZonas(const std::vector<ArquivoEntrada>& arquivos) {
@@ -79,7 +86,8 @@ ListaPontos lerArquivosPontos(const std::vector<ArquivoEntrada>& arquivos) {
   auto addPoint = [&](const nlohmann::json& position, const nlohmann::json& properties) {
     auto coord = parsePosition(position);
     if (!coord) return;
-    result.pontos.push_back({*coord, properties.is_object() ? properties : nlohmann::json::object()});
+    result.pontos.push_back(
+        {*coord, properties.is_object() ? properties : nlohmann::json::object()});
     if (!properties.is_object()) return;
     for (const auto& [key, value] : properties.items()) {
       if (!styleKeys().contains(key)) keys.insert(key);

@@ -23,7 +23,8 @@ struct ThreadContext {
           static_cast<ThreadContext*>(userdata)->lastError = message ? message : "";
         },
         this);
-    GEOSContext_setNoticeMessageHandler_r(handle, [](const char*, void*) {}, nullptr);
+    GEOSContext_setNoticeMessageHandler_r(
+        handle, [](const char*, void*) {}, nullptr);
   }
   ~ThreadContext() { GEOS_finish_r(handle); }
   ThreadContext(const ThreadContext&) = delete;
@@ -49,7 +50,8 @@ GEOSGeometry* makeRing(const Ring& ring) {
     xy.push_back(position.lon);
     xy.push_back(position.lat);
   }
-  if (ring.size() >= 1 && (ring.front().lon != ring.back().lon || ring.front().lat != ring.back().lat)) {
+  if (ring.size() >= 1 &&
+      (ring.front().lon != ring.back().lon || ring.front().lat != ring.back().lat)) {
     xy.push_back(ring.front().lon);
     xy.push_back(ring.front().lat);
   }

@@ -1,12 +1,12 @@
 #include "terralux/geo/kml_reader.hpp"
 
-#include <pugixml.hpp>
 #include <unicode/unistr.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <pugixml.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -93,7 +93,8 @@ nlohmann::json coordinatesOf(const pugi::xml_node& node) {
 }
 
 nlohmann::json closedRing(nlohmann::json ring) {
-  if (ring.size() >= 1 && (ring.front()[0] != ring.back()[0] || ring.front()[1] != ring.back()[1])) {
+  if (ring.size() >= 1 &&
+      (ring.front()[0] != ring.back()[0] || ring.front()[1] != ring.back()[1])) {
     ring.push_back(ring.front());
   }
   return ring;
@@ -109,7 +110,8 @@ void collectGeometries(const pugi::xml_node& node, std::vector<nlohmann::json>& 
       if (!positions.empty()) out.push_back({{"type", "Point"}, {"coordinates", positions[0]}});
     } else if (std::strcmp(name, "LineString") == 0 || std::strcmp(name, "LinearRing") == 0) {
       auto positions = coordinatesOf(item);
-      if (positions.size() >= 2) out.push_back({{"type", "LineString"}, {"coordinates", std::move(positions)}});
+      if (positions.size() >= 2)
+        out.push_back({{"type", "LineString"}, {"coordinates", std::move(positions)}});
     } else if (std::strcmp(name, "Polygon") == 0) {
       nlohmann::json rings = nlohmann::json::array();
       // Outer boundary first, then the holes, each a LinearRing at any depth below.
@@ -151,21 +153,26 @@ void collectGeometries(const pugi::xml_node& node, std::vector<nlohmann::json>& 
 nlohmann::json boxPolygon(double north, double south, double east, double west) {
   return {{"type", "Polygon"},
           {"coordinates",
-           nlohmann::json::array({nlohmann::json::array({{west, south}, {east, south}, {east, north}, {west, north}, {west, south}})})}};
+           nlohmann::json::array({nlohmann::json::array(
+               {{west, south}, {east, south}, {east, north}, {west, north}, {west, south}})})}};
 }
 
 nlohmann::json boxGeometry(const pugi::xml_node& box) {
-  auto side = [&](const char* name) { return finiteNumber(text::aparar(nodeText(child(box, name)))); };
+  auto side = [&](const char* name) {
+    return finiteNumber(text::aparar(nodeText(child(box, name))));
+  };
   auto north = side("north"), south = side("south"), east = side("east"), west = side("west");
   if (!north || !south || !east || !west) return nullptr;
   return boxPolygon(*north, *south, *east, *west);
 }
 
 //! "aabbggrr" → "#rrggbb" and the opacity aa / 255.
-void kmlColor(const std::string& raw, nlohmann::json& properties, const char* colorKey, const char* opacityKey) {
+void kmlColor(const std::string& raw, nlohmann::json& properties, const char* colorKey,
+              const char* opacityKey) {
   std::string color = text::aparar(raw);
   if (!color.empty() && color[0] == '#') color.erase(0, 1);
-  if (color.size() != 8 || color.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return;
+  if (color.size() != 8 || color.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return;
   properties[colorKey] = "#" + color.substr(6, 2) + color.substr(4, 2) + color.substr(2, 2);
   properties[opacityKey] = std::strtol(color.substr(0, 2).c_str(), nullptr, 16) / 255.0;
 }
@@ -173,23 +180,32 @@ void kmlColor(const std::string& raw, nlohmann::json& properties, const char* co
 void styleProperties(const pugi::xml_node& style, nlohmann::json& properties) {
   if (!style) return;
   if (pugi::xml_node line = child(style, "LineStyle")) {
-    if (pugi::xml_node color = child(line, "color")) kmlColor(nodeText(color), properties, "stroke", "stroke-opacity");
-    if (auto width = finiteNumber(text::aparar(nodeText(child(line, "width"))))) properties["stroke-width"] = *width;
+    if (pugi::xml_node color = child(line, "color"))
+      kmlColor(nodeText(color), properties, "stroke", "stroke-opacity");
+    if (auto width = finiteNumber(text::aparar(nodeText(child(line, "width")))))
+      properties["stroke-width"] = *width;
   }
   if (pugi::xml_node poly = child(style, "PolyStyle")) {
-    if (pugi::xml_node color = child(poly, "color")) kmlColor(nodeText(color), properties, "fill", "fill-opacity");
+    if (pugi::xml_node color = child(poly, "color"))
+      kmlColor(nodeText(color), properties, "fill", "fill-opacity");
     if (text::aparar(nodeText(child(poly, "fill"))) == "0") properties["fill-opacity"] = 0;
     if (text::aparar(nodeText(child(poly, "outline"))) == "0") properties["stroke-opacity"] = 0;
   }
   if (pugi::xml_node icon = child(style, "IconStyle")) {
-    if (pugi::xml_node color = child(icon, "color")) kmlColor(nodeText(color), properties, "icon-color", "icon-opacity");
-    if (auto scale = finiteNumber(text::aparar(nodeText(child(icon, "scale"))))) properties["icon-scale"] = *scale;
-    if (auto heading = finiteNumber(text::aparar(nodeText(child(icon, "heading"))))) properties["icon-heading"] = *heading;
-    if (pugi::xml_node href = child(child(icon, "Icon"), "href")) properties["icon"] = text::aparar(nodeText(href));
+    if (pugi::xml_node color = child(icon, "color"))
+      kmlColor(nodeText(color), properties, "icon-color", "icon-opacity");
+    if (auto scale = finiteNumber(text::aparar(nodeText(child(icon, "scale")))))
+      properties["icon-scale"] = *scale;
+    if (auto heading = finiteNumber(text::aparar(nodeText(child(icon, "heading")))))
+      properties["icon-heading"] = *heading;
+    if (pugi::xml_node href = child(child(icon, "Icon"), "href"))
+      properties["icon"] = text::aparar(nodeText(href));
     if (pugi::xml_node offset = child(icon, "hotSpot")) {
-      properties["icon-offset"] = nlohmann::json::array({offset.attribute("x").as_double(), offset.attribute("y").as_double()});
+      properties["icon-offset"] = nlohmann::json::array(
+          {offset.attribute("x").as_double(), offset.attribute("y").as_double()});
       properties["icon-offset-units"] =
-          nlohmann::json::array({std::string(offset.attribute("xunits").as_string()), std::string(offset.attribute("yunits").as_string())});
+          nlohmann::json::array({std::string(offset.attribute("xunits").as_string()),
+                                 std::string(offset.attribute("yunits").as_string())});
     }
   }
 }
@@ -197,11 +213,13 @@ void styleProperties(const pugi::xml_node& style, nlohmann::json& properties) {
 struct Document {
   std::unordered_map<std::string, pugi::xml_node> styles;     //!< "#id" → Style
   std::unordered_map<std::string, pugi::xml_node> styleMaps;  //!< "#id" → StyleMap
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> schemas;  //!< "#id" → field → type
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>>
+      schemas;  //!< "#id" → field → type
 };
 
 nlohmann::json typedSimpleData(const std::string& type, const std::string& value) {
-  if (type == "int" || type == "uint" || type == "short" || type == "ushort" || type == "float" || type == "double") {
+  if (type == "int" || type == "uint" || type == "short" || type == "ushort" || type == "float" ||
+      type == "double") {
     auto number = finiteNumber(text::aparar(value));
     return number ? nlohmann::json(*number) : nlohmann::json(nullptr);
   }
@@ -259,7 +277,8 @@ nlohmann::json feature(const pugi::xml_node& node, const Document& document) {
           const std::string name = validUtf8(simple.attribute("name").as_string());
           std::string type = "string";
           if (schema != document.schemas.end()) {
-            if (auto field = schema->second.find(name); field != schema->second.end()) type = field->second;
+            if (auto field = schema->second.find(name); field != schema->second.end())
+              type = field->second;
           }
           properties[name] = typedSimpleData(type, nodeText(simple));
         }
@@ -290,7 +309,9 @@ nlohmann::json feature(const pugi::xml_node& node, const Document& document) {
     if (pugi::xml_node box = child(region, "LatLonAltBox")) geometry = boxGeometry(box);
   }
 
-  nlohmann::json out = {{"type", "Feature"}, {"properties", std::move(properties)}, {"geometry", std::move(geometry)}};
+  nlohmann::json out = {{"type", "Feature"},
+                        {"properties", std::move(properties)},
+                        {"geometry", std::move(geometry)}};
   const std::string id = validUtf8(node.attribute("id").as_string());
   if (!id.empty()) out["id"] = id;
   return out;
@@ -301,14 +322,16 @@ nlohmann::json feature(const pugi::xml_node& node, const Document& document) {
 nlohmann::json kmlParaColecao(std::string_view kml) {
   pugi::xml_document xml;
   // Default parsing: no DOCTYPE entities are expanded, so entity bombs stay inert.
-  const pugi::xml_parse_result parsed = xml.load_buffer(kml.data(), kml.size(), pugi::parse_default, pugi::encoding_auto);
+  const pugi::xml_parse_result parsed =
+      xml.load_buffer(kml.data(), kml.size(), pugi::parse_default, pugi::encoding_auto);
   if (!parsed) throw UserError("Não foi possível ler o arquivo KML: o XML é inválido.");
 
   Document document;
   std::vector<pugi::xml_node> featureNodes;
   // Iterative walk: folders of any depth, document order, no recursion on hostile nesting.
   std::vector<pugi::xml_node> pending;
-  for (pugi::xml_node top = xml.last_child(); top; top = top.previous_sibling()) pending.push_back(top);
+  for (pugi::xml_node top = xml.last_child(); top; top = top.previous_sibling())
+    pending.push_back(top);
   while (!pending.empty()) {
     pugi::xml_node node = pending.back();
     pending.pop_back();
@@ -329,13 +352,15 @@ nlohmann::json kmlParaColecao(std::string_view kml) {
     if (is(node, "Schema")) {
       auto& fields = document.schemas[id];
       for (pugi::xml_node field : node.children()) {
-        if (is(field, "SimpleField")) fields[field.attribute("name").as_string()] = field.attribute("type").as_string();
+        if (is(field, "SimpleField"))
+          fields[field.attribute("name").as_string()] = field.attribute("type").as_string();
       }
       const std::string name = std::string("#") + node.attribute("name").as_string();
       if (name != "#" && !document.schemas.contains(name)) document.schemas[name] = fields;
       continue;
     }
-    for (pugi::xml_node item = node.last_child(); item; item = item.previous_sibling()) pending.push_back(item);
+    for (pugi::xml_node item = node.last_child(); item; item = item.previous_sibling())
+      pending.push_back(item);
   }
 
   nlohmann::json features = nlohmann::json::array();

@@ -50,7 +50,8 @@ double signedDistance(double x, double y, const Polygon& polygon) {
     for (size_t i = 0, j = count - 1; i < count; j = i++) {
       const Position& a = ring[i];
       const Position& b = ring[j];
-      if ((a.lat > y) != (b.lat > y) && x < (b.lon - a.lon) * (y - a.lat) / (b.lat - a.lat) + a.lon) {
+      if ((a.lat > y) != (b.lat > y) &&
+          x < (b.lon - a.lon) * (y - a.lat) / (b.lat - a.lat) + a.lon) {
         inside = !inside;
       }
       minSquared = std::min(minSquared, segmentDistanceSquared(x, y, a, b));
@@ -69,7 +70,9 @@ double planarRingArea(const Ring& ring) {
 }
 
 const Polygon* chosenPolygon(const AreaGeometry& geometry) {
-  auto valid = [](const Polygon& polygon) { return !polygon.empty() && polygon.front().size() >= 3; };
+  auto valid = [](const Polygon& polygon) {
+    return !polygon.empty() && polygon.front().size() >= 3;
+  };
   if (geometry.kind == AreaGeometry::Kind::Polygon) {
     if (geometry.polygons.size() != 1 || !valid(geometry.polygons.front())) return nullptr;
     return &geometry.polygons.front();

@@ -94,9 +94,9 @@ std::shared_ptr<const PrjTransform> PrjTransform::fromWkt(std::string_view wkt) 
   proj_string_list_destroy(errors);
   if (source.pj && proj_is_crs(source.pj)) {
     PjHolder target{proj_create(context, "EPSG:4326")};
-    PjHolder raw{target.pj ? proj_create_crs_to_crs_from_pj(context, source.pj, target.pj, nullptr,
-                                                            nullptr)
-                           : nullptr};
+    PjHolder raw{
+        target.pj ? proj_create_crs_to_crs_from_pj(context, source.pj, target.pj, nullptr, nullptr)
+                  : nullptr};
     if (raw.pj) {
       // Longitude first whatever the authorities' axis order says.
       PJ* normalized = proj_normalize_for_visualization(context, raw.pj);

@@ -48,25 +48,41 @@ double littleEndianDouble(std::string_view bytes, size_t at) {
 }
 
 [[noreturn]] void corrupt(size_t record) {
-  throw UserError(fmt::format("Shapefile corrompido: o registro {} do arquivo .shp é inválido.", record));
+  throw UserError(
+      fmt::format("Shapefile corrompido: o registro {} do arquivo .shp é inválido.", record));
 }
 
 //! Plain type of a supported shape type (Z and M variants folded), or 0 for a null shape.
 std::optional<int> plainType(uint32_t type) {
   switch (type) {
-    case 0: return 0;
-    case 1: case 11: case 21: return 1;
-    case 3: case 13: case 23: return 3;
-    case 5: case 15: case 25: return 5;
-    case 8: case 18: case 28: return 8;
-    default: return std::nullopt;
+    case 0:
+      return 0;
+    case 1:
+    case 11:
+    case 21:
+      return 1;
+    case 3:
+    case 13:
+    case 23:
+      return 3;
+    case 5:
+    case 15:
+    case 25:
+      return 5;
+    case 8:
+    case 18:
+    case 28:
+      return 8;
+    default:
+      return std::nullopt;
   }
 }
 
 [[noreturn]] void unsupported(uint32_t type) {
-  throw UserError(fmt::format(
-      "Tipo de geometria do shapefile não suportado (código {}). Use pontos, linhas, polígonos ou multipontos.",
-      type));
+  throw UserError(
+      fmt::format("Tipo de geometria do shapefile não suportado (código {}). Use pontos, linhas, "
+                  "polígonos ou multipontos.",
+                  type));
 }
 
 //! One record's content, bounds-checked against its declared length.
@@ -130,7 +146,8 @@ struct ShapeReader {
 
   //! Outer rings with their holes under one orientation convention; `orphans` counts the
   //! holes that fit in no outer ring.
-  static std::vector<Polygon> assemble(const std::vector<Ring>& rings, bool clockwiseIsOuter, size_t& orphans) {
+  static std::vector<Polygon> assemble(const std::vector<Ring>& rings, bool clockwiseIsOuter,
+                                       size_t& orphans) {
     std::vector<size_t> outers, holes;
     for (size_t ring_idx = 0; ring_idx < rings.size(); ++ring_idx) {
       const bool clockwise = signedPlanarArea(rings[ring_idx]) > 0;
@@ -184,7 +201,8 @@ struct ShapeReader {
       for (uint32_t point_idx = 0; point_idx < count; ++point_idx) {
         std::optional<double> z;
         if (hasZ) z = content.f64(zAt + point_idx * 8);
-        points.push_back(position(content.f64(40 + point_idx * 16), content.f64(48 + point_idx * 16), z));
+        points.push_back(
+            position(content.f64(40 + point_idx * 16), content.f64(48 + point_idx * 16), z));
       }
       if (points.empty()) return nullptr;
       if (points.size() == 1) return {{"type", "Point"}, {"coordinates", points[0]}};
@@ -204,7 +222,8 @@ struct ShapeReader {
     parts.reserve(partCount);
     for (uint32_t part_idx = 0; part_idx < partCount; ++part_idx) {
       const uint32_t start = content.u32(44 + part_idx * 4);
-      const uint32_t end = part_idx + 1 < partCount ? content.u32(44 + (part_idx + 1) * 4) : pointCount;
+      const uint32_t end =
+          part_idx + 1 < partCount ? content.u32(44 + (part_idx + 1) * 4) : pointCount;
       if (start > end || end > pointCount) corrupt(record);
       Ring part;
       part.reserve(end - start);
@@ -275,19 +294,23 @@ double leadingNumber(const std::string& text) {
 
 nlohmann::json dbfValue(char type, std::string_view raw) {
   switch (type) {
-    case 'N': case 'F': case 'O': {
+    case 'N':
+    case 'F':
+    case 'O': {
       return leadingNumber(cleanText(raw));
     }
     case 'D': {
       const std::string date = cleanText(raw);
-      if (date.size() != 8 || !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      if (date.size() != 8 ||
+          !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return nullptr;
       }
       return fmt::format("{}-{}-{}", date.substr(0, 4), date.substr(4, 2), date.substr(6, 2));
     }
     case 'L': {
       const std::string value = cleanText(raw);
-      return !value.empty() && (value[0] == 'y' || value[0] == 'Y' || value[0] == 't' || value[0] == 'T');
+      return !value.empty() &&
+             (value[0] == 'y' || value[0] == 'Y' || value[0] == 't' || value[0] == 'T');
     }
     default:
       return cleanText(raw);
@@ -326,7 +349,8 @@ nlohmann::json lerDbf(std::string_view dbf) {
       // Fields past the record or past the end of a short file read as empty.
       std::string_view raw;
       if (field.offset < recordLength && valueAt < dbf.size()) {
-        raw = dbf.substr(valueAt, std::min({field.length, size_t{recordLength} - field.offset, dbf.size() - valueAt}));
+        raw = dbf.substr(valueAt, std::min({field.length, size_t{recordLength} - field.offset,
+                                            dbf.size() - valueAt}));
       }
       row[field.name] = dbfValue(field.type, raw);
     }
@@ -336,7 +360,8 @@ nlohmann::json lerDbf(std::string_view dbf) {
   return rows;
 }
 
-nlohmann::json lerShapefile(std::string_view shp, std::string_view dbf, std::optional<std::string_view> prj) {
+nlohmann::json lerShapefile(std::string_view shp, std::string_view dbf,
+                            std::optional<std::string_view> prj) {
   if (shp.size() < kShpHeaderSize || bigEndian32(shp, 0) != 9994) {
     throw UserError("Arquivo .shp inválido: cabeçalho de shapefile não reconhecido.");
   }
@@ -356,9 +381,10 @@ nlohmann::json lerShapefile(std::string_view shp, std::string_view dbf, std::opt
     const RecordContent content(shp.substr(at + 8, length), record);
     nlohmann::json geometry = content.size() >= 4 ? reader.read(content, record) : nlohmann::json();
     const size_t index = features.size();
-    features.push_back({{"type", "Feature"},
-                        {"properties", index < rows.size() ? rows[index] : nlohmann::json::object()},
-                        {"geometry", std::move(geometry)}});
+    features.push_back(
+        {{"type", "Feature"},
+         {"properties", index < rows.size() ? rows[index] : nlohmann::json::object()},
+         {"geometry", std::move(geometry)}});
     at += 8 + length;
   }
   return {{"type", "FeatureCollection"}, {"features", std::move(features)}};

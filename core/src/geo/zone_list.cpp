@@ -27,7 +27,8 @@ std::optional<Ring> parseLine(const nlohmann::json& value) {
 
 // A digitised boundary often arrives as an unclosed line: close it so it can be a ring.
 void closeLine(Ring& line) {
-  if (line.size() >= 3 && (line.front().lon != line.back().lon || line.front().lat != line.back().lat)) {
+  if (line.size() >= 3 &&
+      (line.front().lon != line.back().lon || line.front().lat != line.back().lat)) {
     line.push_back(line.front());
   }
 }
@@ -122,14 +123,17 @@ void from_json(const nlohmann::json& in, Zona& zona) {
   const nlohmann::json* geometry = member(in, "geometry");
   auto area = geometry ? parseAreaGeometry(*geometry) : std::nullopt;
   if (!area) {
-    throw UserError(fmt::format("Zona \"{}\" inválida: a geometria deve ser um Polygon ou MultiPolygon.", zona.id));
+    throw UserError(fmt::format(
+        "Zona \"{}\" inválida: a geometria deve ser um Polygon ou MultiPolygon.", zona.id));
   }
   zona.geometry = std::move(*area);
   zona.propriedades = copyProperties(member(in, "propriedades"));
 }
 
 void to_json(nlohmann::json& out, const ListaZonas& lista) {
-  out = {{"zonas", lista.zonas}, {"featureCollection", lista.featureCollection}, {"avisos", lista.avisos}};
+  out = {{"zonas", lista.zonas},
+         {"featureCollection", lista.featureCollection},
+         {"avisos", lista.avisos}};
 }
 
 void from_json(const nlohmann::json& in, ListaZonas& lista) {
@@ -142,7 +146,8 @@ ZonasDeColecao zonasDeColecao(const nlohmann::json& featureCollection) {
   ZonasDeColecao result;
   const nlohmann::json* features = member(featureCollection, "features");
   if (!features || !features->is_array() || features->empty()) {
-    result.avisos.push_back({kAvisoSemFeicoes, "O arquivo de geometria não contém nenhuma feição."});
+    result.avisos.push_back(
+        {kAvisoSemFeicoes, "O arquivo de geometria não contém nenhuma feição."});
     return result;
   }
   size_t n = 0;
@@ -166,7 +171,8 @@ ZonasDeColecao zonasDeColecao(const nlohmann::json& featureCollection) {
     const nlohmann::json* ownId = member(feature, "id");
     if (ownId && !ownId->is_null()) {
       zona.id = textoDaPropriedade(*ownId);
-    } else if (auto fromProperties = firstProperty(zona.propriedades, {"id", "ID", "AMOSTRA", "amostra", "ZONA", "zona"})) {
+    } else if (auto fromProperties = firstProperty(
+                   zona.propriedades, {"id", "ID", "AMOSTRA", "amostra", "ZONA", "zona"})) {
       zona.id = *fromProperties;
     } else {
       zona.id = provisional;
@@ -188,10 +194,14 @@ ListaZonas listaZonasDeGeoJson(nlohmann::json geoJson) {
       collection["features"] = nlohmann::json::array();
     }
   } else if (type == "Feature") {
-    collection = {{"type", "FeatureCollection"}, {"features", nlohmann::json::array({std::move(geoJson)})}};
+    collection = {{"type", "FeatureCollection"},
+                  {"features", nlohmann::json::array({std::move(geoJson)})}};
   } else {
-    nlohmann::json feature = {{"type", "Feature"}, {"properties", nlohmann::json::object()}, {"geometry", std::move(geoJson)}};
-    collection = {{"type", "FeatureCollection"}, {"features", nlohmann::json::array({std::move(feature)})}};
+    nlohmann::json feature = {{"type", "Feature"},
+                              {"properties", nlohmann::json::object()},
+                              {"geometry", std::move(geoJson)}};
+    collection = {{"type", "FeatureCollection"},
+                  {"features", nlohmann::json::array({std::move(feature)})}};
   }
 
   ListaZonas lista;

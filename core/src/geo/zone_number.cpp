@@ -18,7 +18,9 @@ std::optional<double> firstDigits(const std::string& text) {
   if (start == std::string::npos) return std::nullopt;
   const auto end = text.find_first_not_of("0123456789", start);
   // strtod, not stod: a run of hundreds of digits is a huge number, not an exception.
-  return std::strtod(text.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str(), nullptr);
+  return std::strtod(
+      text.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str(),
+      nullptr);
 }
 
 std::optional<double> propertyNumber(const nlohmann::json& properties, const char* key) {
@@ -28,7 +30,8 @@ std::optional<double> propertyNumber(const nlohmann::json& properties, const cha
   return text::lerNumeroLaudo(*found);
 }
 
-const nlohmann::json* firstPresent(const nlohmann::json& properties, std::initializer_list<const char*> keys) {
+const nlohmann::json* firstPresent(const nlohmann::json& properties,
+                                   std::initializer_list<const char*> keys) {
   if (!properties.is_object()) return nullptr;
   for (const char* key : keys) {
     auto found = properties.find(key);
@@ -47,7 +50,8 @@ std::string lowerCase(const std::string& text) {
 
 //! Digits made of optional leading zeros and 1 to 4 more digits: their value.
 std::optional<double> shortNumber(std::string_view digits) {
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
   const auto significant = digits.find_first_not_of('0');
   if (significant == std::string_view::npos) return 0;
   if (digits.size() - significant > 4) return std::nullopt;
@@ -59,7 +63,8 @@ std::optional<double> shortNumber(std::string_view digits) {
 std::optional<double> numberFromName(std::string_view name) {
   auto afterWord = [](std::string_view rest) {
     const auto digitsAt = rest.find_first_not_of(" \t\n\r\f\v");
-    return shortNumber(digitsAt == std::string_view::npos ? std::string_view() : rest.substr(digitsAt));
+    return shortNumber(digitsAt == std::string_view::npos ? std::string_view()
+                                                          : rest.substr(digitsAt));
   };
   for (std::string_view word : {"zonas", "zona", "glebas", "gleba", "talh\xc3\xa3o", "talhao"}) {
     if (name.starts_with(word)) {

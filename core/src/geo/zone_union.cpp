@@ -48,9 +48,8 @@ std::optional<nlohmann::json> uniaoZonas(const std::vector<nlohmann::json>& feat
   if (areas.empty()) return std::nullopt;
   auto united = uniteAreas(areas);
   if (!united) return std::nullopt;
-  return nlohmann::json{{"type", "Feature"},
-                        {"properties", nlohmann::json::object()},
-                        {"geometry", *united}};
+  return nlohmann::json{
+      {"type", "Feature"}, {"properties", nlohmann::json::object()}, {"geometry", *united}};
 }
 
 }  // namespace terralux::geo

@@ -14,7 +14,8 @@ namespace {
 icu::Collator* threadCollator() {
   thread_local std::unique_ptr<icu::Collator> collator = [] {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale("pt", "BR"), status));
+    std::unique_ptr<icu::Collator> made(
+        icu::Collator::createInstance(icu::Locale("pt", "BR"), status));
     if (U_FAILURE(status)) made.reset();
     return made;
   }();
@@ -27,9 +28,9 @@ int compararPtBr(const std::string& a, const std::string& b) {
   icu::Collator* collator = threadCollator();
   if (!collator) return a.compare(b);
   UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult result = collator->compareUTF8(
-      icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+  const UCollationResult result =
+      collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
   if (U_FAILURE(status)) return a.compare(b);
   return static_cast<int>(result);
 }

@@ -13,7 +13,8 @@ using testing::polygon;
 TEST(BBoxTest, OverGeometriesAndLists) {
   const AreaGeometry multi = AreaGeometry::multiPolygon({{box(0, 0, 1, 1)}, {box(5, -2, 6, 3)}});
   EXPECT_EQ(bbox(multi), (BBox{0, -2, 6, 3}));
-  EXPECT_EQ(bbox(std::vector<AreaGeometry>{polygon({box(-1, 0, 0, 1)}), multi}), (BBox{-1, -2, 6, 3}));
+  EXPECT_EQ(bbox(std::vector<AreaGeometry>{polygon({box(-1, 0, 0, 1)}), multi}),
+            (BBox{-1, -2, 6, 3}));
   EXPECT_EQ(bbox(AreaGeometry::polygon({})), std::nullopt);
 
   const auto list = nlohmann::json::parse(R"([

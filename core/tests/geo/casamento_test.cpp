@@ -17,7 +17,8 @@ Zona zona(std::string id, nlohmann::json propriedades = nlohmann::json::object()
 
 TEST(CasarPorCampoTest, NormalFormAmbiguityAndLeftovers) {
   const std::vector<Zona> zonas{zona("z1", {{"amostra", "a-01 "}}), zona("z2", {{"amostra", "A1"}}),
-                                zona("z3", {{"amostra", "  "}}), zona("z4"), zona("z5", {{"amostra", "B 2"}})};
+                                zona("z3", {{"amostra", "  "}}), zona("z4"),
+                                zona("z5", {{"amostra", "B 2"}})};
   const auto result = casarPorCampo(zonas, {"A-01", "A1", "a1", "b  2", "C"}, "amostra");
   EXPECT_EQ(result.pares, (std::vector<Par>{{"z1", "A-01"}, {"z5", "b  2"}}));
   EXPECT_EQ(result.zonasSemPar, (std::vector<std::string>{"z3", "z4"}));
@@ -37,13 +38,13 @@ TEST(CasarPorPontosTest, ZonesCountsAndConflicts) {
     return PontoColeta{{lon, lat, std::nullopt}, std::move(propriedades)};
   };
   const std::vector<PontoColeta> pontos{
-      ponto(0.5, 0.5, {{"ID", "a1"}}),   // z1 (first zone in list order)
-      ponto(0.6, 0.5, {{"ID", "A1"}}),   // same sample in z1: no conflict
-      ponto(1.2, 0.5, {{"ID", "A2"}}),   // z2
-      ponto(1.3, 0.5, {{"ID", "A3"}}),   // z2 again, other sample: conflict, A3 kept
-      ponto(1.5, 0.5, {{"ID", "A1"}}),   // in z2's hole: falls to z3
-      ponto(5, 5, {{"ID", "A1"}}),       // outside every zone
-      ponto(0.5, 0.5, {{"ID", "ZZ"}}),   // unknown sample
+      ponto(0.5, 0.5, {{"ID", "a1"}}),  // z1 (first zone in list order)
+      ponto(0.6, 0.5, {{"ID", "A1"}}),  // same sample in z1: no conflict
+      ponto(1.2, 0.5, {{"ID", "A2"}}),  // z2
+      ponto(1.3, 0.5, {{"ID", "A3"}}),  // z2 again, other sample: conflict, A3 kept
+      ponto(1.5, 0.5, {{"ID", "A1"}}),  // in z2's hole: falls to z3
+      ponto(5, 5, {{"ID", "A1"}}),      // outside every zone
+      ponto(0.5, 0.5, {{"ID", "ZZ"}}),  // unknown sample
       ponto(0.5, 0.5, {{"ID", nullptr}}),
   };
   const auto result = casarPorPontos(zonas, pontos, {"A1", "A2", "A3"}, "ID");
@@ -84,10 +85,12 @@ TEST(EscolherCampoLigacaoTest, MostPairsThenNameTest) {
   };
   const Row rows[] = {
       {"property with most pairs",
-       {zona("z1", {{"cod", "A1"}, {"lab", "A1"}}), zona("z2", {{"cod", "x"}, {"lab", "A2"}})}, "lab"},
+       {zona("z1", {{"cod", "A1"}, {"lab", "A1"}}), zona("z2", {{"cod", "x"}, {"lab", "A2"}})},
+       "lab"},
       {"zone id wins a tie", {zona("A1", {{"cod", "A1"}}), zona("z2", {{"cod", "x"}})}, ""},
       {"no pairs: named like a sample column",
-       {zona("z1", {{"area", 1}, {"Amostra_ID", "x"}, {"zz_nome", "y"}})}, "Amostra_ID"},
+       {zona("z1", {{"area", 1}, {"Amostra_ID", "x"}, {"zz_nome", "y"}})},
+       "Amostra_ID"},
       {"no pairs: exactly id", {zona("z1", {{"cor", "x"}, {"ID", "y"}})}, "ID"},
       {"no pairs, no likely key", {zona("z1", {{"cor", "x"}, {"idade", "y"}})}, ""},
   };

@@ -30,7 +30,9 @@ TEST(FileReaderTest, ChoiceOrder) {
       {"geojson beats json", {{"a.json", kJson}, {"b.geojson", kGeoJson}}, "geojson"},
       {"json alone", {{"a.JSON", kJson}, {"z.shx", "junk"}, {"z.cpg", "LATIN1"}}, "json"},
       {"upper-case shapefile set", {{"Zonas.SHP", kShp}, {"Zonas.DBF", kDbf}}, "shp"},
-      {"the later file of a kind counts", {{"a.geojson", "not json"}, {"b.geojson", kGeoJson}}, "geojson"},
+      {"the later file of a kind counts",
+       {{"a.geojson", "not json"}, {"b.geojson", kGeoJson}},
+       "geojson"},
   };
   for (const Row& row : rows) {
     const auto lista = lerArquivosZonas(row.arquivos);
@@ -46,10 +48,13 @@ TEST(FileReaderTest, Messages) {
     const char* message;
   };
   const char* kUnknown =
-      "Formato não reconhecido. Selecione um .kml, um .geojson, ou os arquivos do shapefile (.shp + .dbf + .prj).";
+      "Formato não reconhecido. Selecione um .kml, um .geojson, ou os arquivos do shapefile (.shp "
+      "+ .dbf + .prj).";
   const Row rows[] = {
-      {"shp without dbf", {{"z.shp", kShp}, {"z.prj", kUtm23SPrj}},
-       "Shapefile incompleto: selecione também o arquivo .dbf (e o .prj, se houver) junto com o .shp."},
+      {"shp without dbf",
+       {{"z.shp", kShp}, {"z.prj", kUtm23SPrj}},
+       "Shapefile incompleto: selecione também o arquivo .dbf (e o .prj, se houver) junto com o "
+       ".shp."},
       {"kmz", {{"mapa.kmz", "PK"}}, kUnknown},
       {"zip", {{"shapes.zip", "PK"}}, kUnknown},
       {"no extension", {{"README", "x"}}, kUnknown},
@@ -81,7 +86,8 @@ TEST(FileReaderTest, PointsAndColumns) {
   EXPECT_EQ(lista.campos, (std::vector<std::string>{"Amostra", "área", "Ponto"}));
 
   const auto styleOnly = lerArquivosPontos(
-      {{"p.kml", R"(<kml><Placemark><styleUrl>#x</styleUrl><visibility>1</visibility><Point><coordinates>1,2</coordinates></Point></Placemark></kml>)"}});
+      {{"p.kml",
+        R"(<kml><Placemark><styleUrl>#x</styleUrl><visibility>1</visibility><Point><coordinates>1,2</coordinates></Point></Placemark></kml>)"}});
   EXPECT_EQ(styleOnly.pontos.size(), 1u);
   EXPECT_TRUE(styleOnly.campos.empty());
 }

@@ -48,7 +48,8 @@ TEST(KmlReaderTest, FoldersMultiGeometryAndExtendedData) {
   EXPECT_EQ(features[2]["properties"]["visibility"], false);
   EXPECT_EQ(features[2]["geometry"]["type"], "GeometryCollection");
   EXPECT_EQ(features[3]["properties"]["description"], "<b>coleta</b> & ok");
-  EXPECT_EQ(features[3]["geometry"], nlohmann::json::parse(R"({"type":"Point","coordinates":[-47.02,-15.02,810]})"));
+  EXPECT_EQ(features[3]["geometry"],
+            nlohmann::json::parse(R"({"type":"Point","coordinates":[-47.02,-15.02,810]})"));
 
   // As zones: the two-area MultiGeometry and the point are skipped with warnings.
   const auto lista = listaZonasDeGeoJson(collection);
@@ -84,17 +85,25 @@ TEST(KmlReaderTest, HostileAndOddDocuments) {
   const Row rows[] = {
       {"entity bomb stays unexpanded", bomb, 1},
       {"very deep folders", deep, 1},
-      {"prefixed names", R"(<kml:kml xmlns:kml="http://www.opengis.net/kml/2.2"><kml:Placemark><kml:Point><kml:coordinates>1,2</kml:coordinates></kml:Point></kml:Placemark></kml:kml>)", 1},
+      {"prefixed names",
+       R"(<kml:kml xmlns:kml="http://www.opengis.net/kml/2.2"><kml:Placemark><kml:Point><kml:coordinates>1,2</kml:coordinates></kml:Point></kml:Placemark></kml:kml>)",
+       1},
       {"no placemarks", "<kml><Document/></kml>", 0},
-      {"ground overlay box", "<kml><GroundOverlay><LatLonBox><north>2</north><south>1</south><east>4</east><west>3</west></LatLonBox></GroundOverlay></kml>", 1},
+      {"ground overlay box",
+       "<kml><GroundOverlay><LatLonBox><north>2</north><south>1</south><east>4</east><west>3</"
+       "west></LatLonBox></GroundOverlay></kml>",
+       1},
   };
   for (const Row& row : rows) {
     const auto collection = kmlParaColecao(row.kml);
     EXPECT_EQ(collection["features"].size(), row.features) << row.name;
   }
-  EXPECT_LT(kmlParaColecao(bomb)["features"][0]["properties"]["name"].get<std::string>().size(), 100u);
-  EXPECT_EQ(kmlParaColecao(rows[2].kml)["features"][0]["geometry"]["coordinates"], nlohmann::json::parse("[1,2]"));
-  EXPECT_EQ(kmlParaColecao(rows[4].kml)["features"][0]["geometry"]["coordinates"][0][2], nlohmann::json::parse("[4,2]"));
+  EXPECT_LT(kmlParaColecao(bomb)["features"][0]["properties"]["name"].get<std::string>().size(),
+            100u);
+  EXPECT_EQ(kmlParaColecao(rows[2].kml)["features"][0]["geometry"]["coordinates"],
+            nlohmann::json::parse("[1,2]"));
+  EXPECT_EQ(kmlParaColecao(rows[4].kml)["features"][0]["geometry"]["coordinates"][0][2],
+            nlohmann::json::parse("[4,2]"));
 
   for (const char* broken : {"<kml><Placemark>", "not xml at all <", ""}) {
     try {

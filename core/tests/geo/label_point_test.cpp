@@ -23,15 +23,20 @@ TEST(LabelPointTest, DegenerateInputTable) {
   };
   const Row rows[] = {
       {"no geometry", nullptr, 0, 0},
-      {"Polygon with an empty outer ring", nlohmann::json::parse(R"({"type":"Polygon","coordinates":[[]]})"), 0, 0},
-      {"Polygon without rings", nlohmann::json::parse(R"({"type":"Polygon","coordinates":[]})"), 0, 0},
+      {"Polygon with an empty outer ring",
+       nlohmann::json::parse(R"({"type":"Polygon","coordinates":[[]]})"), 0, 0},
+      {"Polygon without rings", nlohmann::json::parse(R"({"type":"Polygon","coordinates":[]})"), 0,
+       0},
       {"GeometryCollection",
-       nlohmann::json::parse(R"({"type":"GeometryCollection","geometries":[{"type":"Polygon","coordinates":[[[0,0],[2,0],[2,2],[0,0]]]}]})"),
+       nlohmann::json::parse(
+           R"({"type":"GeometryCollection","geometries":[{"type":"Polygon","coordinates":[[[0,0],[2,0],[2,2],[0,0]]]}]})"),
        0, 0},
       {"box of zero height: south-west corner",
-       nlohmann::json::parse(R"({"type":"Polygon","coordinates":[[[3,1],[1,1],[2,1],[3,1]]]})"), 1, 1},
+       nlohmann::json::parse(R"({"type":"Polygon","coordinates":[[[3,1],[1,1],[2,1],[3,1]]]})"), 1,
+       1},
       {"MultiPolygon with only invalid members",
-       nlohmann::json::parse(R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,1]]],[]]})"), 0, 0},
+       nlohmann::json::parse(R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,1]]],[]]})"), 0,
+       0},
   };
   for (const Row& row : rows) {
     const Position point = labelPoint(row.geometry);
@@ -47,8 +52,8 @@ TEST(LabelPointTest, SquareLabelIsItsCentre) {
 }
 
 TEST(LabelPointTest, MultiPolygonUsesItsLargestMember) {
-  const Position point =
-      labelPoint(AreaGeometry::multiPolygon({{box(0, 0, 1, 1)}, {box(10, 10, 14, 14)}, {box(20, 0, 21, 1)}}));
+  const Position point = labelPoint(
+      AreaGeometry::multiPolygon({{box(0, 0, 1, 1)}, {box(10, 10, 14, 14)}, {box(20, 0, 21, 1)}}));
   EXPECT_NEAR(point.lon, 12, 1e-9);
   EXPECT_NEAR(point.lat, 12, 1e-9);
 }
@@ -63,8 +68,12 @@ TEST(LabelPointTest, AgreesWithGeosInscribedCircle) {
   const Row rows[] = {
       {"L shape", testing::lShape()},
       {"square with an off-centre hole", polygon({box(0, 0, 10, 10), box(1, 1, 6, 6)})},
-      {"concave field", polygon({ring({{-47.0, -15.0}, {-46.9, -15.0}, {-46.9, -14.9}, {-46.95, -14.97},
-                                       {-47.0, -14.9}, {-47.0, -15.0}})})},
+      {"concave field", polygon({ring({{-47.0, -15.0},
+                                       {-46.9, -15.0},
+                                       {-46.9, -14.9},
+                                       {-46.95, -14.97},
+                                       {-47.0, -14.9},
+                                       {-47.0, -15.0}})})},
   };
   auto handle = geos::context();
   for (const Row& row : rows) {
@@ -83,7 +92,8 @@ TEST(LabelPointTest, AgreesWithGeosInscribedCircle) {
     GEOSGeom_getXMax_r(handle, shape.get(), &maxX);
     GEOSGeom_getYMax_r(handle, shape.get(), &maxY);
     const double precision = std::min(maxX - minX, maxY - minY) / 1000;
-    auto circle = geos::checked(GEOSMaximumInscribedCircle_r(handle, shape.get(), precision / 10), "mic");
+    auto circle =
+        geos::checked(GEOSMaximumInscribedCircle_r(handle, shape.get(), precision / 10), "mic");
     double geosRadius = 0;
     ASSERT_TRUE(GEOSLength_r(handle, circle.get(), &geosRadius));
     EXPECT_NEAR(ourDepth, geosRadius, precision) << row.name;

@@ -12,7 +12,8 @@ using testing::polygon;
 
 TEST(PointInPolygonTest, EvenOddTable) {
   const AreaGeometry withHole = polygon({box(0, 0, 10, 10), box(4, 4, 6, 6)});
-  const AreaGeometry twoMembers = AreaGeometry::multiPolygon({{box(0, 0, 1, 1)}, {box(5, 5, 6, 6)}});
+  const AreaGeometry twoMembers =
+      AreaGeometry::multiPolygon({{box(0, 0, 1, 1)}, {box(5, 5, 6, 6)}});
   struct Row {
     const char* name;
     const AreaGeometry& geometry;
@@ -37,9 +38,11 @@ TEST(PointInPolygonTest, OnlyAreasContainPoints) {
   const nlohmann::json square = testing::polygon({box(0, 0, 1, 1)});
   EXPECT_TRUE(pointInPolygon(0.5, 0.5, square));
   EXPECT_FALSE(pointInPolygon(0.5, 0.5, nlohmann::json()));
-  EXPECT_FALSE(pointInPolygon(0.5, 0.5, nlohmann::json::parse(R"({"type":"Point","coordinates":[0.5,0.5]})")));
   EXPECT_FALSE(pointInPolygon(
-      0.5, 0.5, nlohmann::json::parse(R"({"type":"LineString","coordinates":[[0,0],[1,0],[1,1],[0,0]]})")));
+      0.5, 0.5, nlohmann::json::parse(R"({"type":"Point","coordinates":[0.5,0.5]})")));
+  EXPECT_FALSE(pointInPolygon(
+      0.5, 0.5,
+      nlohmann::json::parse(R"({"type":"LineString","coordinates":[[0,0],[1,0],[1,1],[0,0]]})")));
 }
 
 }  // namespace

@@ -10,15 +10,18 @@
 namespace terralux::geo::testing {
 
 inline void putLE32(std::string& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 inline void putBE32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 inline void putDouble(std::string& out, double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
+  for (int shift = 0; shift < 64; shift += 8)
+    out.push_back(static_cast<char>((bits >> shift) & 0xff));
 }
 
 using XY = std::pair<double, double>;
@@ -104,7 +107,8 @@ struct DbfField {
 };
 
 //! A .dbf with the given fields and rows of raw (already padded or not) values.
-inline std::string dbfFile(const std::vector<DbfField>& fields, const std::vector<std::vector<std::string>>& rows) {
+inline std::string dbfFile(const std::vector<DbfField>& fields,
+                           const std::vector<std::vector<std::string>>& rows) {
   uint16_t recordLength = 1;
   for (const auto& field : fields) recordLength += field.length;
   const uint16_t headerLength = static_cast<uint16_t>(32 * (fields.size() + 1) + 1);

@@ -37,15 +37,37 @@ TEST(ShapefileReaderTest, GeometryTable) {
     std::vector<size_t> ringsPerPolygon;  // polygons only
   };
   const Row rows[] = {
-      {"outer with hole", 5, multiPartContent(5, {cw(0, 0, 10, 10), ccw(2, 2, 4, 4)}), "Polygon", {2}},
-      {"two outer rings", 5, multiPartContent(5, {cw(0, 0, 1, 1), cw(5, 5, 6, 6)}), "MultiPolygon", {1, 1}},
-      {"hole goes to the smallest enclosing outer ring", 5,
-       multiPartContent(5, {cw(0, 0, 10, 10), cw(1, 1, 5, 5), ccw(2, 2, 3, 3)}), "MultiPolygon", {1, 2}},
-      {"reversed winding read the other way", 5, multiPartContent(5, {ccw(0, 0, 10, 10), cw(2, 2, 4, 4)}), "Polygon", {2}},
-      {"orphan hole dropped", 5, multiPartContent(5, {cw(0, 0, 1, 1), ccw(5, 5, 6, 6), cw(20, 20, 30, 30)}),
-       "MultiPolygon", {1, 1}},
+      {"outer with hole",
+       5,
+       multiPartContent(5, {cw(0, 0, 10, 10), ccw(2, 2, 4, 4)}),
+       "Polygon",
+       {2}},
+      {"two outer rings",
+       5,
+       multiPartContent(5, {cw(0, 0, 1, 1), cw(5, 5, 6, 6)}),
+       "MultiPolygon",
+       {1, 1}},
+      {"hole goes to the smallest enclosing outer ring",
+       5,
+       multiPartContent(5, {cw(0, 0, 10, 10), cw(1, 1, 5, 5), ccw(2, 2, 3, 3)}),
+       "MultiPolygon",
+       {1, 2}},
+      {"reversed winding read the other way",
+       5,
+       multiPartContent(5, {ccw(0, 0, 10, 10), cw(2, 2, 4, 4)}),
+       "Polygon",
+       {2}},
+      {"orphan hole dropped",
+       5,
+       multiPartContent(5, {cw(0, 0, 1, 1), ccw(5, 5, 6, 6), cw(20, 20, 30, 30)}),
+       "MultiPolygon",
+       {1, 1}},
       {"polyline one part", 3, multiPartContent(3, {{{0, 0}, {1, 1}}}), "LineString", {}},
-      {"polyline two parts", 3, multiPartContent(3, {{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}}), "MultiLineString", {}},
+      {"polyline two parts",
+       3,
+       multiPartContent(3, {{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}}),
+       "MultiLineString",
+       {}},
       {"multipoint of one", 8, multiPointContent({{1, 2}}), "Point", {}},
       {"multipoint of two", 8, multiPointContent({{1, 2}, {3, 4}}), "MultiPoint", {}},
       {"point", 1, pointContent(1, 2), "Point", {}},
@@ -55,8 +77,9 @@ TEST(ShapefileReaderTest, GeometryTable) {
     const auto geometry = geometryOf(row.type, row.content);
     ASSERT_EQ(geometry["type"], row.geoJsonType) << row.name;
     if (row.ringsPerPolygon.empty()) continue;
-    const auto polygons = geometry["type"] == "Polygon" ? nlohmann::json::array({geometry["coordinates"]})
-                                                        : geometry["coordinates"];
+    const auto polygons = geometry["type"] == "Polygon"
+                              ? nlohmann::json::array({geometry["coordinates"]})
+                              : geometry["coordinates"];
     std::vector<size_t> rings;
     for (const auto& polygon : polygons) rings.push_back(polygon.size());
     EXPECT_EQ(rings, row.ringsPerPolygon) << row.name;
@@ -67,11 +90,13 @@ TEST(ShapefileReaderTest, GeometryTable) {
 }
 
 TEST(ShapefileReaderTest, DbfValuesAndRows) {
-  const std::string dbf = dbfFile({{"NOME", 'C', 12}, {"AREA", 'N', 8}, {"PH", 'F', 6}, {"DATA", 'D', 8}, {"ATIVO", 'L', 1}},
-                                  {{"Talh\xc3\xa3o 1", "12.5", "", "20240305", "t"},
-                                   {std::string("Zona\0 2", 7), "abc", "5.5e1", "", "N"}});
-  const std::string shp = shpFile(5, {multiPartContent(5, {cw(0, 0, 1, 1)}), multiPartContent(5, {cw(1, 0, 2, 1)}),
-                                      multiPartContent(5, {cw(2, 0, 3, 1)})});
+  const std::string dbf = dbfFile(
+      {{"NOME", 'C', 12}, {"AREA", 'N', 8}, {"PH", 'F', 6}, {"DATA", 'D', 8}, {"ATIVO", 'L', 1}},
+      {{"Talh\xc3\xa3o 1", "12.5", "", "20240305", "t"},
+       {std::string("Zona\0 2", 7), "abc", "5.5e1", "", "N"}});
+  const std::string shp =
+      shpFile(5, {multiPartContent(5, {cw(0, 0, 1, 1)}), multiPartContent(5, {cw(1, 0, 2, 1)}),
+                  multiPartContent(5, {cw(2, 0, 3, 1)})});
   const auto features = lerShapefile(shp, dbf, std::nullopt)["features"];
   ASSERT_EQ(features.size(), 3u);
   const auto& first = features[0]["properties"];
@@ -94,11 +119,15 @@ TEST(ShapefileReaderTest, DbfValuesAndRows) {
 }
 
 TEST(ShapefileReaderTest, UtmWithPrjIsReadInDegrees) {
-  const std::string shp = shpFile(5, {multiPartContent(5, {{{500000, 8300000}, {500000, 8310000}, {510000, 8310000},
-                                                            {510000, 8300000}, {500000, 8300000}}})});
+  const std::string shp = shpFile(5, {multiPartContent(5, {{{500000, 8300000},
+                                                            {500000, 8310000},
+                                                            {510000, 8310000},
+                                                            {510000, 8300000},
+                                                            {500000, 8300000}}})});
   const std::string dbf = dbfFile({{"ID", 'N', 4}}, {{"1"}});
 
-  const auto degrees = lerArquivosZonas({{"Zonas.SHP", shp}, {"Zonas.DBF", dbf}, {"Zonas.PRJ", kUtm23SPrj}});
+  const auto degrees =
+      lerArquivosZonas({{"Zonas.SHP", shp}, {"Zonas.DBF", dbf}, {"Zonas.PRJ", kUtm23SPrj}});
   ASSERT_EQ(degrees.zonas.size(), 1u);
   EXPECT_TRUE(degrees.avisos.empty());
   const auto& ring = degrees.zonas[0].geometry.polygons[0][0];
@@ -113,7 +142,8 @@ TEST(ShapefileReaderTest, UtmWithPrjIsReadInDegrees) {
   ASSERT_EQ(metres.avisos.size(), 1u);
   EXPECT_EQ(metres.avisos[0].tipo, "fora_de_wgs84");
 
-  const auto unreadablePrj = lerArquivosZonas({{"z.shp", shp}, {"z.dbf", dbf}, {"z.prj", "not a crs"}});
+  const auto unreadablePrj =
+      lerArquivosZonas({{"z.shp", shp}, {"z.dbf", dbf}, {"z.prj", "not a crs"}});
   EXPECT_EQ(unreadablePrj.zonas.at(0).geometry.polygons[0][0][0].lon, 500000);
 }
 
@@ -134,17 +164,29 @@ TEST(ShapefileReaderTest, BadBytesTable) {
     size_t features;
   };
   const Row rows[] = {
-      {"truncated header", shpFile(5, {}).substr(0, 60), kNoRows, "Arquivo .shp inválido: cabeçalho de shapefile não reconhecido.", 0},
-      {"wrong file code", wrongCode, kNoRows, "Arquivo .shp inválido: cabeçalho de shapefile não reconhecido.", 0},
+      {"truncated header", shpFile(5, {}).substr(0, 60), kNoRows,
+       "Arquivo .shp inválido: cabeçalho de shapefile não reconhecido.", 0},
+      {"wrong file code", wrongCode, kNoRows,
+       "Arquivo .shp inválido: cabeçalho de shapefile não reconhecido.", 0},
       {"multipatch", shpFile(31, {}), kNoRows,
-       "Tipo de geometria do shapefile não suportado (código 31). Use pontos, linhas, polígonos ou multipontos.", 0},
-      {"huge point count", shpFile(5, {hugeCounts}), kNoRows, "Shapefile corrompido: o registro 1 do arquivo .shp é inválido.", 0},
+       "Tipo de geometria do shapefile não suportado (código 31). Use pontos, linhas, polígonos ou "
+       "multipontos.",
+       0},
+      {"huge point count", shpFile(5, {hugeCounts}), kNoRows,
+       "Shapefile corrompido: o registro 1 do arquivo .shp é inválido.", 0},
       {"part index past the points", shpFile(5, {partPastPoints}), kNoRows,
        "Shapefile corrompido: o registro 1 do arquivo .shp é inválido.", 0},
-      {"last record runs past the end", shpFile(5, {good, good}).substr(0, 100 + 8 + good.size() + 20), kNoRows, "", 1},
-      {"dbf header cut", shpFile(5, {good}), kNoRows.substr(0, 20), "Arquivo .dbf inválido: cabeçalho incompleto.", 0},
+      {"last record runs past the end",
+       shpFile(5, {good, good}).substr(0, 100 + 8 + good.size() + 20), kNoRows, "", 1},
+      {"dbf header cut", shpFile(5, {good}), kNoRows.substr(0, 20),
+       "Arquivo .dbf inválido: cabeçalho incompleto.", 0},
       {"dbf claims a million rows", shpFile(5, {good}),
-       [] { auto dbf = dbfFile({{"ID", 'C', 4}}, {{"a"}}); dbf[6] = '\x0f'; return dbf; }(), "", 1},
+       [] {
+         auto dbf = dbfFile({{"ID", 'C', 4}}, {{"a"}});
+         dbf[6] = '\x0f';
+         return dbf;
+       }(),
+       "", 1},
   };
   for (const Row& row : rows) {
     if (*row.message) {
@@ -156,7 +198,8 @@ TEST(ShapefileReaderTest, BadBytesTable) {
       }
       continue;
     }
-    EXPECT_EQ(lerShapefile(row.shp, row.dbf, std::nullopt)["features"].size(), row.features) << row.name;
+    EXPECT_EQ(lerShapefile(row.shp, row.dbf, std::nullopt)["features"].size(), row.features)
+        << row.name;
   }
 }
 

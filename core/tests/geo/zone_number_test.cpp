@@ -50,7 +50,8 @@ TEST(ZoneNumberTest, NumeroRotuloMapaTable) {
       {R"({"nome":"zona 0000"})", 0},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(numeroRotuloMapa(nlohmann::json::parse(row.propriedades)), row.numero) << row.propriedades;
+    EXPECT_EQ(numeroRotuloMapa(nlohmann::json::parse(row.propriedades)), row.numero)
+        << row.propriedades;
   }
 }
 

@@ -13,7 +13,8 @@ using testing::box;
 using testing::polygon;
 using testing::ring;
 
-nlohmann::json feature(const AreaGeometry& geometry, nlohmann::json properties = nlohmann::json::object()) {
+nlohmann::json feature(const AreaGeometry& geometry,
+                       nlohmann::json properties = nlohmann::json::object()) {
   return {{"type", "Feature"}, {"properties", properties}, {"geometry", geometry}};
 }
 
@@ -25,10 +26,22 @@ TEST(ZoneUnionTest, PiecesDecidePolygonOrMultiPolygon) {
     size_t pieces;
   };
   const Row rows[] = {
-      {"touching squares", {polygon({box(0, 0, 1, 1)}), polygon({box(1, 0, 2, 1)})}, AreaGeometry::Kind::Polygon, 1},
-      {"distant squares", {polygon({box(0, 0, 1, 1)}), polygon({box(3, 0, 4, 1)})}, AreaGeometry::Kind::MultiPolygon, 2},
-      {"overlapping squares", {polygon({box(0, 0, 2, 2)}), polygon({box(1, 1, 3, 3)})}, AreaGeometry::Kind::Polygon, 1},
-      {"only empty geometries", {AreaGeometry::polygon({}), AreaGeometry::multiPolygon({})}, std::nullopt, 0},
+      {"touching squares",
+       {polygon({box(0, 0, 1, 1)}), polygon({box(1, 0, 2, 1)})},
+       AreaGeometry::Kind::Polygon,
+       1},
+      {"distant squares",
+       {polygon({box(0, 0, 1, 1)}), polygon({box(3, 0, 4, 1)})},
+       AreaGeometry::Kind::MultiPolygon,
+       2},
+      {"overlapping squares",
+       {polygon({box(0, 0, 2, 2)}), polygon({box(1, 1, 3, 3)})},
+       AreaGeometry::Kind::Polygon,
+       1},
+      {"only empty geometries",
+       {AreaGeometry::polygon({}), AreaGeometry::multiPolygon({})},
+       std::nullopt,
+       0},
   };
   for (const Row& row : rows) {
     auto united = uniteAreas(row.zones);
@@ -43,14 +56,16 @@ TEST(ZoneUnionTest, PiecesDecidePolygonOrMultiPolygon) {
 TEST(ZoneUnionTest, AreaMatchesGeosOverlap) {
   const AreaGeometry a = polygon({box(-47.10, -15.10, -47.00, -15.00)});
   const AreaGeometry b = polygon({box(-47.05, -15.05, -46.95, -14.95)});
-  const AreaGeometry selfIntersecting = polygon({ring({{-47.2, -15.2}, {-47.1, -15.1}, {-47.2, -15.1}, {-47.1, -15.2}, {-47.2, -15.2}})});
+  const AreaGeometry selfIntersecting = polygon(
+      {ring({{-47.2, -15.2}, {-47.1, -15.1}, {-47.2, -15.1}, {-47.1, -15.2}, {-47.2, -15.2}})});
   auto united = uniteAreas({a, b, selfIntersecting});
   ASSERT_TRUE(united);
 
   auto handle = geos::context();
   auto ga = geos::toGeos(a), gb = geos::toGeos(b);
   auto overlap = geos::checked(GEOSIntersection_r(handle, ga.get(), gb.get()), "overlap");
-  auto bowtie = geos::checked(GEOSMakeValid_r(handle, geos::toGeos(selfIntersecting).get()), "valid");
+  auto bowtie =
+      geos::checked(GEOSMakeValid_r(handle, geos::toGeos(selfIntersecting).get()), "valid");
   const double expected = geos::planarArea(ga.get()) + geos::planarArea(gb.get()) -
                           geos::planarArea(overlap.get()) + geos::planarArea(bowtie.get());
   EXPECT_NEAR(geos::planarArea(geos::toGeos(*united).get()), expected, 1e-12);
@@ -67,10 +82,11 @@ TEST(ZoneUnionTest, FeatureRules) {
   ASSERT_TRUE(united);
   EXPECT_EQ((*united)["properties"], nlohmann::json::object());
   EXPECT_EQ((*united)["geometry"]["type"], "Polygon");
-  EXPECT_NEAR(areaHa(*parseAreaGeometry((*united)["geometry"])),
-              areaHa(polygon({box(0, 0, 2, 1)})), 1e-6);
+  EXPECT_NEAR(areaHa(*parseAreaGeometry((*united)["geometry"])), areaHa(polygon({box(0, 0, 2, 1)})),
+              1e-6);
 
-  const nlohmann::json point = {{"type", "Feature"}, {"properties", {}},
+  const nlohmann::json point = {{"type", "Feature"},
+                                {"properties", {}},
                                 {"geometry", {{"type", "Point"}, {"coordinates", {0, 0}}}}};
   EXPECT_EQ(uniaoZonas({point, point}), std::nullopt);
 }

@@ -63,23 +63,27 @@ void to_json(nlohmann::json& out, const CasamentoPontos& resultado);
 //! Pairs each zone whose link value (the property `campo` as text, or the zone id when
 //! `campo` is none or empty) names exactly one sample identification, compared in
 //! identification normal form; several candidates make the zone ambiguous.
-Casamento casarPorCampo(const std::vector<Zona>& zonas, const std::vector<std::string>& identificacoes,
+Casamento casarPorCampo(const std::vector<Zona>& zonas,
+                        const std::vector<std::string>& identificacoes,
                         const std::optional<std::string>& campo);
 
 //! Puts each point's identification (its property `coluna`) in the first zone containing
 //! it; the last point in a zone wins, and a different earlier one counts as a conflict.
-CasamentoPontos casarPorPontos(const std::vector<Zona>& zonas, const std::vector<PontoColeta>& pontos,
+CasamentoPontos casarPorPontos(const std::vector<Zona>& zonas,
+                               const std::vector<PontoColeta>& pontos,
                                const std::vector<std::string>& identificacoes,
                                const std::optional<std::string>& coluna);
 
 //! The stored record: link-field pairs, overridden in order by `escolhas` (GPS entries
 //! first, then manual ones; the empty text removes a zone's pair).
-Casamento combinarCasamentos(const std::vector<Zona>& zonas, const std::vector<std::string>& identificacoes,
+Casamento combinarCasamentos(const std::vector<Zona>& zonas,
+                             const std::vector<std::string>& identificacoes,
                              const Casamento& porCampo, const MapaEscolhas& escolhas);
 
 //! The link field giving the most pairs (the empty text meaning the zone id), else the
 //! first property key that looks like an identification column, else the zone id.
-std::string escolherCampoLigacao(const std::vector<Zona>& zonas, const std::vector<std::string>& identificacoes);
+std::string escolherCampoLigacao(const std::vector<Zona>& zonas,
+                                 const std::vector<std::string>& identificacoes);
 
 //! Default point column for matching by points: the first that looks like an
 //! identification column, else the first, else none.

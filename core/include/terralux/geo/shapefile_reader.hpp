@@ -1,9 +1,8 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace terralux::geo {
 
@@ -13,7 +12,8 @@ namespace terralux::geo {
 //! polyline, polygon and multipoint types (plain, Z and M) are read; coordinates are
 //! converted to WGS84 lon/lat through the .prj, or kept as they are without one (or when
 //! PROJ cannot read it). Throws UserError for another shape type or a corrupt file.
-nlohmann::json lerShapefile(std::string_view shp, std::string_view dbf, std::optional<std::string_view> prj);
+nlohmann::json lerShapefile(std::string_view shp, std::string_view dbf,
+                            std::optional<std::string_view> prj);
 
 //! The DBF rows alone, each a map of field name to value: N/F/O numbers (blank: NaN), D
 //! dates as "YYYY-MM-DD" text, L booleans, anything else trimmed UTF-8 text.
