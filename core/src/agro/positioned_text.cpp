@@ -12,10 +12,12 @@ namespace terralux::agro {
 using nlohmann::json;
 
 std::vector<Linha> construirLinhas(const std::vector<PecaTexto>& pecas, double tolerancia) {
-  std::vector<PecaTexto> sorted = pecas;
-  for (PecaTexto& peca : sorted) {
-    peca.x = text::arredondar(peca.x);
-    peca.y = text::arredondar(peca.y);
+  std::vector<PecaTexto> sorted;
+  sorted.reserve(pecas.size());
+  for (const PecaTexto& peca : pecas) {
+    // A piece without a real position has no place on the page (and would break the sort).
+    if (!std::isfinite(peca.x) || !std::isfinite(peca.y)) continue;
+    sorted.push_back({peca.str, text::arredondar(peca.x), text::arredondar(peca.y)});
   }
   std::stable_sort(sorted.begin(), sorted.end(), [](const PecaTexto& a, const PecaTexto& b) {
     if (a.y != b.y) return a.y > b.y;
