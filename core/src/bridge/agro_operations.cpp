@@ -76,8 +76,15 @@ std::vector<agro::AmostraLaudo> sampleRows(const json& input) {
   return required<agro::Laudo>(input, "laudo").amostras;
 }
 
+//! `produtos` (the default list when absent), with expressions attached from `formulas`
+//! when the caller sends the library along.
 std::vector<agro::Produto> productsOrDefaults(const json& input) {
-  return optionalOr(input, "produtos", agro::produtosPadrao());
+  auto produtos = optionalOr(input, "produtos", agro::produtosPadrao());
+  if (member(input, "formulas").is_array()) {
+    produtos = agro::anexarExpressoes(std::move(produtos),
+                                      required<std::vector<agro::FormulaPersonalizada>>(input, "formulas"));
+  }
+  return produtos;
 }
 
 //! `variaveis`: name → number; members that are not numbers are no variable.
