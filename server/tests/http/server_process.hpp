@@ -20,7 +20,9 @@ struct Reply {
   int status = 0;
   Json body;
   std::string text;
-  const Json& data() const { return body.at("result").at("data"); }
+  const Json& data() const& { return body.at("result").at("data"); }
+  //! By value on a temporary reply, so `for (x : server.get(…).data())` is safe.
+  Json data() && { return body.at("result").at("data"); }
   std::string message() const { return body.at("error").at("message").get<std::string>(); }
   std::string code() const { return body.at("error").at("data").at("code").get<std::string>(); }
 };
