@@ -24,6 +24,7 @@ struct LookupCase {
   const char* name;
   const char* request;
   const char* served;
+  friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << '"' << c.request << '"'; }
 };
 
 class FindAssetTest : public ::testing::TestWithParam<LookupCase> {};

@@ -12,6 +12,7 @@ struct Case {
   const char* body;
   int status;
   const char* expected;  // the whole reply body
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.op << " " << c.body; }
 };
 
 class DispatchTest : public ::testing::TestWithParam<Case> {};
