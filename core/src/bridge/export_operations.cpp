@@ -54,6 +54,12 @@ std::string modeloTilesSatelite() {
   return "https://server.arcgisonline.com/ArcGIS/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}";
 }
 
+//! Host of the KML placemark icons, a setting like the map hosts.
+std::string hostIconesKml() {
+  const char* valor = std::getenv("TERRALUX_KML_ICON_HOST");
+  return valor && *valor ? valor : ex::kHostIconesKml;
+}
+
 json classes(const json& input) {
   std::vector<double> doses;
   const json& valores = campo(input, "doses");
@@ -93,7 +99,7 @@ json kmlZonas(const json& input) {
     throw UserError("Tipo de arquivo KML desconhecido: use \"zonas\" ou \"amostragem\".");
   }
   const auto talhao = textoOpcional(input, "talhao");
-  const std::string kml = ex::kmlZonas(zonas(input), talhao, lista<ex::PontoKml>(input, "pontos"));
+  const std::string kml = ex::kmlZonas(zonas(input), talhao, lista<ex::PontoKml>(input, "pontos"), hostIconesKml());
   return ex::ArquivoExportado{ex::nomeKmlZonas(talhao, arquivo == "amostragem"),
                               std::vector<std::uint8_t>(kml.begin(), kml.end())};
 }

@@ -14,8 +14,7 @@ namespace {
 constexpr std::string_view kCabecalho =
     R"(<?xml version="1.0" encoding="UTF-8"?><kml xmlns="http://www.opengis.net/kml/2.2"><Document>)";
 constexpr std::string_view kRodape = "</Document></kml>";
-constexpr std::string_view kIconePonto =
-    "https://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
+constexpr std::string_view kCaminhoIconePonto = "/mapfiles/kml/shapes/placemark_circle.png";
 
 void appendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
@@ -112,7 +111,7 @@ std::string escaparKml(std::string_view text) {
 }
 
 std::string kmlZonas(const std::vector<ZonaMapa>& zonas, const std::optional<std::string>& talhao,
-                     const std::vector<PontoKml>& pontos) {
+                     const std::vector<PontoKml>& pontos, std::string_view hostIcones) {
   std::string out(kCabecalho);
   appendName(out, nomeDocumento(talhao, "zonas", "Zonas"));
   out +=
@@ -131,7 +130,8 @@ std::string kmlZonas(const std::vector<ZonaMapa>& zonas, const std::optional<std
     appendZonas();
   } else {
     out += R"(<Style id="ponto"><IconStyle><scale>1.1</scale><Icon><href>)";
-    out += kIconePonto;
+    appendEscaped(out, hostIcones);
+    out += kCaminhoIconePonto;
     out += "</href></Icon></IconStyle></Style>";
     out += "<Folder><name>Perímetros</name>";
     appendZonas();

@@ -96,11 +96,11 @@ TEST(KmlZonas, PlainAndWithSamplingPoints) {
   EXPECT_EQ(semPontos.find("Folder"), std::string::npos);
 
   const std::string comPontos =
-      kmlZonas(zonas, std::string("Talhão 3"), {{"1", -47.45, -15.45}, {"P<2>", -47.25, -15.5}});
+      kmlZonas(zonas, std::string("Talhão 3"), {{"1", -47.45, -15.45}, {"P<2>", -47.25, -15.5}}, "http://icones.test");
   EXPECT_EQ(comPontos.find('\n'), std::string::npos);
   EXPECT_NE(comPontos.find("<name>Talhão 3 — zonas</name>"), std::string::npos);
   EXPECT_NE(comPontos.find(R"(<Style id="ponto"><IconStyle><scale>1.1</scale><Icon><href>)"), std::string::npos);
-  EXPECT_NE(comPontos.find("mapfiles/kml/shapes/placemark_circle.png</href>"), std::string::npos);
+  EXPECT_NE(comPontos.find("<href>http://icones.test/mapfiles/kml/shapes/placemark_circle.png</href>"), std::string::npos);
   EXPECT_NE(comPontos.find("<Placemark><name>P&lt;2&gt;</name><styleUrl>#ponto</styleUrl><Point><coordinates>-47.25,-15.5,0</coordinates></Point></Placemark>"), std::string::npos);
 
   TempDir dir;

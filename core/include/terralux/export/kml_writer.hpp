@@ -33,9 +33,13 @@ std::string corKml(const Cor& cor, int alpha = 255);
 //! Escapes & < > " ' for KML text.
 std::string escaparKml(std::string_view text);
 
-//! The plain zones map, with a folder of points when there are any.
+//! Server of the globe viewer's placemark icons (the path after it is fixed).
+inline constexpr const char* kHostIconesKml = "https://maps.google.com";
+
+//! The plain zones map, with a folder of points when there are any; the points' icon is
+//! "{hostIcones}/mapfiles/kml/shapes/placemark_circle.png".
 std::string kmlZonas(const std::vector<ZonaMapa>& zonas, const std::optional<std::string>& talhao,
-                     const std::vector<PontoKml>& pontos);
+                     const std::vector<PontoKml>& pontos, std::string_view hostIcones = kHostIconesKml);
 
 //! One folder per map field (radio list, the first visible), zones coloured by dose class.
 std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
