@@ -142,6 +142,17 @@ TEST(ShapefileReaderTest, UtmWithPrjIsReadInDegrees) {
   ASSERT_EQ(metres.avisos.size(), 1u);
   EXPECT_EQ(metres.avisos[0].tipo, "fora_de_wgs84");
 
+  // A geographic .prj keeps lon/lat order (no axis swap from the authority's lat/lon).
+  const std::string degreesShp = shpFile(
+      5, {multiPartContent(5, {{{-47.1, -15.1}, {-47.1, -15.0}, {-47.0, -15.0}, {-47.1, -15.1}}})});
+  const auto geographic = lerArquivosZonas(
+      {{"g.shp", degreesShp},
+       {"g.dbf", dbf},
+       {"g.prj",
+        R"(GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])"}});
+  EXPECT_NEAR(geographic.zonas.at(0).geometry.polygons[0][0][0].lon, -47.1, 1e-9);
+  EXPECT_NEAR(geographic.zonas.at(0).geometry.polygons[0][0][0].lat, -15.1, 1e-9);
+
   const auto unreadablePrj =
       lerArquivosZonas({{"z.shp", shp}, {"z.dbf", dbf}, {"z.prj", "not a crs"}});
   EXPECT_EQ(unreadablePrj.zonas.at(0).geometry.polygons[0][0][0].lon, 500000);
