@@ -23,10 +23,16 @@ std::string rawExchange(int port, const std::string& request) {
   char buf[4096];
   timeval tv{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  // Stops once the whole reply is in: the server may keep the connection a while after it.
   while (true) {
     auto n = recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
     reply.append(buf, static_cast<std::size_t>(n));
+    auto headerEnd = reply.find("\r\n\r\n");
+    auto lengthAt = reply.find("Content-Length: ");
+    if (headerEnd != std::string::npos && lengthAt != std::string::npos && lengthAt < headerEnd &&
+        reply.size() >= headerEnd + 4 + std::stoul(reply.substr(lengthAt + 16)))
+      break;
   }
   close(fd);
   return reply;
