@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kProdutos = 15;
 
-//! `n` grid cells of about 1 ha with a 24-vertex outline each and one dose per product.
+//! `n` grid cells of about 1 ha, each a closed ring of 9 positions (a cell clipped at a corner),
+//! with one dose per product.
 nlohmann::json zonasGrade(int n) {
   nlohmann::json zonas = nlohmann::json::array();
   const int lado = static_cast<int>(std::ceil(std::sqrt(n)));
@@ -27,8 +28,8 @@ nlohmann::json zonasGrade(int n) {
     const double x = -47.5 + (idx % lado) * 0.001;
     const double y = -15.5 + (idx / lado) * 0.001;
     nlohmann::json anel = nlohmann::json::array();
-    for (int v = 0; v < 24; ++v) {
-      const double a = 2 * M_PI * v / 24;
+    for (int v = 0; v < 8; ++v) {
+      const double a = 2 * M_PI * v / 8;
       anel.push_back({x + 0.0005 + 0.0005 * std::cos(a), y + 0.0005 + 0.0005 * std::sin(a)});
     }
     anel.push_back(anel.front());

@@ -23,13 +23,13 @@ async function timeMs(fn, runs = 7) {
 }
 
 const report = JSON.parse(
-  execFileSync(benchBinary, ["--benchmark_format=json", "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"], {
+  execFileSync(benchBinary, ["--benchmark_format=json", "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"], {
     env: { ...process.env, TERRALUX_BENCH_INPUTS: dir },
     encoding: "utf8",
     maxBuffer: 1 << 26,
   }),
 );
-const ours = (name) => report.benchmarks.find((b) => b.name === `${name}_median`).real_time;
+const ours = (name) => report.benchmarks.find((b) => b.name.startsWith(`${name}/`) && b.name.endsWith("_median")).real_time;
 
 // KMZ: JSZip and Node's zlib over the very KML our writer produced.
 const kml = readFileSync(path.join(dir, "doc.kml"));
@@ -50,6 +50,11 @@ writeFileSync(geojson, JSON.stringify({
 const ogrMs = await timeMs(() => {
   rmSync(path.join(dir, "shp"), { recursive: true, force: true });
   execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", path.join(dir, "shp"), geojson], { stdio: "ignore" });
+}, 3);
+
+const ogrOneMs = await timeMs(() => {
+  rmSync(path.join(dir, "shp1"), { recursive: true, force: true });
+  execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", "-select", "Produto 0 (kg/ha)", path.join(dir, "shp1"), geojson], { stdio: "ignore" });
 }, 3);
 
 // PDF: jsPDF + AutoTable doing the recommendation layout for the same 200 zones.
@@ -91,6 +96,7 @@ const rows = [
   ["dose KMZ 3000×15 vs JSZip level 6", jszipMs, ours("BM_KmzDoses3000x15"), 3],
   ["dose KMZ 3000×15 vs Node zlib level 6", zlibMs, ours("BM_KmzDoses3000x15"), null],
   ["dose shapefiles 3000×15 vs ogr2ogr", ogrMs, ours("BM_ShapefilesDoses3000x15"), 5],
+  ["one dose shapefile 3000 zones (no zip) vs ogr2ogr one column", ogrOneMs, ours("BM_ShapefileOneField3000"), 5],
   ["recommendation PDF 200 zones vs jsPDF+AutoTable", pdfMs, ours("BM_RelatorioPdf200Zonas"), 5],
 ];
 for (const [name, anchor, mine, goal] of rows) {

@@ -1,8 +1,11 @@
 #include "terralux/export/kml_writer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+
+#include <iterator>
 
 #include "terralux/export/dose_classes.hpp"
 #include "terralux/text/plain_number.hpp"
@@ -29,15 +32,27 @@ void appendEscaped(std::string& out, std::string_view text) {
   }
 }
 
+//! The number's shortest round-trip text (as text::numeroSimples), written in place: the
+//! coordinates are most of a dose map's bytes.
+void appendNumber(std::string& out, double value) {
+  if (value == 0 || !std::isfinite(value)) {
+    out += text::numeroSimples(value);
+    return;
+  }
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  out.append(buffer, result.ptr);
+}
+
 void appendCoordinates(std::string& out, const geo::Ring& anel) {
   out += "<coordinates>";
   bool first = true;
   for (const auto& pos : anel) {
     if (!first) out.push_back(' ');
     first = false;
-    out += text::numeroSimples(pos.lon);
+    appendNumber(out, pos.lon);
     out.push_back(',');
-    out += text::numeroSimples(pos.lat);
+    appendNumber(out, pos.lat);
     out += ",0";
   }
   out += "</coordinates>";
@@ -152,6 +167,15 @@ std::string kmlZonas(const std::vector<ZonaMapa>& zonas, const std::optional<std
 std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
                      const std::optional<std::string>& talhao) {
   std::string out(kCabecalho);
+  size_t pontos = 0;
+  for (const auto& zona : zonas) {
+    if (!zona.geometria) continue;
+    for (const auto& poligono : zona.geometria->polygons) {
+      for (const auto& anel : poligono) pontos += anel.size();
+    }
+  }
+  // About 40 bytes per position and 600 per placemark with its style, per map field.
+  out.reserve(campos.size() * (pontos * 40 + zonas.size() * 600) + 1024);
   appendName(out, nomeDocumento(talhao, "Mapas", "Mapas"));
   out +=
       R"(<Style id="radio"><ListStyle><listItemType>radioFolder</listItemType></ListStyle></Style>)"
@@ -173,7 +197,8 @@ std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<Campo
     out += campo_idx == 0 ? "1" : "0";
     out += "</visibility>";
     for (size_t zona_idx = 0; zona_idx < zonas.size(); ++zona_idx) {
-      out += fmt::format(
+      fmt::format_to(
+          std::back_inserter(out),
           R"(<Style id="c{}-{}"><LineStyle><color>ffffffff</color><width>1.2</width></LineStyle>)"
           "<PolyStyle><color>{}</color><fill>1</fill><outline>1</outline></PolyStyle></Style>",
           campo_idx, zona_idx, corKml(corDaClasse(rampa, doses[zona_idx]), 180));
@@ -182,7 +207,7 @@ std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<Campo
       const std::string dose = escaparKml(doses[zona_idx] ? text::numeroSimples(*doses[zona_idx]) : "sem dose");
       out += "<Placemark>";
       appendName(out, zonas[zona_idx].rotulo());
-      out += fmt::format("<styleUrl>#c{}-{}</styleUrl>", campo_idx, zona_idx);
+      fmt::format_to(std::back_inserter(out), "<styleUrl>#c{}-{}</styleUrl>", campo_idx, zona_idx);
       out += "<description>" + rotulo + ": " + dose + "</description>";
       out += R"(<ExtendedData><Data name="insumo"><value>)" + rotulo +
              R"(</value></Data><Data name="dose"><value>)" + dose + "</value></Data></ExtendedData>";
