@@ -84,8 +84,8 @@ class Tracer {
             const std::int64_t from = edgeVertex[entry.segments[seg_idx].from];
             const std::int64_t to = edgeVertex[entry.segments[seg_idx].to];
             const std::int64_t fromKey = key(from, cls), toKey = key(to, cls);
-            next_[fromKey] = toKey;
-            prev_[toKey] = fromKey;
+            next_[fromKey] = static_cast<std::int32_t>(toKey);
+            prev_[toKey] = static_cast<std::int32_t>(fromKey);
             if (saddle) forced_[from] = forced_[to] = 1;
           }
         }
@@ -169,8 +169,9 @@ class Tracer {
   int width_;
   int height_;
   size_t horizontalCount_ = 0;
-  std::vector<std::int64_t> next_;
-  std::vector<std::int64_t> prev_;
+  // 32-bit keys halve the memory of the two link tables; grids of up to ~20,000² cells fit.
+  std::vector<std::int32_t> next_;
+  std::vector<std::int32_t> prev_;
   std::vector<std::uint8_t> forced_;
 };
 
@@ -265,7 +266,8 @@ std::vector<std::vector<GridPolygon>> traceClassOutlines(const std::vector<std::
                                                          int width, int height, int classCount,
                                                          const ContourOptions& options) {
   std::vector<std::vector<GridPolygon>> result(std::max(classCount, 0));
-  if (width <= 0 || height <= 0 || labels.size() != static_cast<size_t>(width) * height) {
+  if (width <= 0 || height <= 0 || labels.size() != static_cast<size_t>(width) * height ||
+      (static_cast<double>(width) + 2) * (static_cast<double>(height) + 2) * 4 >= 2147483647.0) {
     return result;
   }
   Tracer tracer(labels, width, height);
