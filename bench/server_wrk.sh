@@ -18,11 +18,13 @@ server_cpu=0
 wrk_cpu=$(( cores > 1 ? 1 : 0 ))
 
 work="$(mktemp -d /tmp/terralux-bench-XXXXXX)"
+# The cluster gets a folder of its own: the database user cannot enter a root-only one.
+pg_dir="$(mktemp -d /tmp/terralux-bench-pg-XXXXXX)"
 server_pid=""
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  "$root/scripts/postgres" stop "$work/pg" >/dev/null 2>&1 || true
-  rm -rf "$work"
+  "$root/scripts/postgres" stop "$pg_dir" >/dev/null 2>&1 || true
+  rm -rf "$work" "$pg_dir"
 }
 trap cleanup EXIT
 
@@ -108,7 +110,7 @@ stop_server
 
 db=PostgreSQL
 pg_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-pg_url="$("$root/scripts/postgres" start "$work/pg" "$pg_port")"
+pg_url="$("$root/scripts/postgres" start "$pg_dir" "$pg_port")"
 start_server "$pg_url"
 run_all
 stop_server

@@ -4,6 +4,7 @@
 //                                    password once, then serve
 //   terralux-server --make-admin E   make the existing account E a platform administrator
 #include <curl/curl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     else if (arg == "--make-admin" && i + 1 < argc) adminEmail = argv[++i];
     else return usage();
   }
+  // Replies of a few hundred KB are built on every list call; keeping them off mmap and the
+  // heap untrimmed avoids a page-fault storm per request.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   if (sodium_init() < 0 || curl_global_init(CURL_GLOBAL_DEFAULT) != 0) {
     std::fprintf(stderr, "terralux-server: falha ao iniciar as bibliotecas de criptografia\n");
     return 1;
