@@ -52,9 +52,14 @@ const ogrMs = await timeMs(() => {
   execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", path.join(dir, "shp"), geojson], { stdio: "ignore" });
 }, 3);
 
+const geojsonOne = path.join(dir, "zonas-1.geojson");
+writeFileSync(geojsonOne, JSON.stringify({
+  type: "FeatureCollection",
+  features: zonas.map((z) => ({ type: "Feature", properties: { dose: z.propriedades["Produto 0 (kg/ha)"] }, geometry: z.geometry })),
+}));
 const ogrOneMs = await timeMs(() => {
   rmSync(path.join(dir, "shp1"), { recursive: true, force: true });
-  execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", "-select", "Produto 0 (kg/ha)", path.join(dir, "shp1"), geojson], { stdio: "ignore" });
+  execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", path.join(dir, "shp1"), geojsonOne], { stdio: "ignore" });
 }, 3);
 
 // PDF: jsPDF + AutoTable doing the recommendation layout for the same 200 zones.
