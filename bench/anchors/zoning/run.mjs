@@ -130,8 +130,8 @@ row("raster zoning 240^2, 7 classes (ours only)", NaN, oursMs("BM_ZonearRaster/7
 // --- Grid: turf intersecting each square with the field after a bounding-box test.
 {
   const large = read("large_field.json");
-  const fieldFeature = polygon(large.geometry.coordinates[0]);
-  const fr = large.geometry.coordinates[0][0];
+  const fieldFeature = polygon(large.geometry.coordinates);
+  const fr = large.geometry.coordinates[0];
   let fw = Infinity, fs = Infinity, fe = -Infinity, fn = -Infinity;
   for (const [x, y] of fr) { fw = Math.min(fw, x); fe = Math.max(fe, x); fs = Math.min(fs, y); fn = Math.max(fn, y); }
   const side = Math.sqrt(large.haCelula * 10000);
