@@ -98,7 +98,10 @@ Casamento casarPorCampo(const std::vector<Zona>& zonas,
   // Identifications that differ only in accents, case or blanks share one entry.
   std::unordered_map<std::string, std::vector<std::string>> byKey;
   for (const std::string& identificacao : identificacoes) {
-    byKey[text::normalizarIdentificacao(identificacao)].push_back(identificacao);
+    auto& entry = byKey[text::normalizarIdentificacao(identificacao)];
+    // A repeated identification is one sample, not an ambiguity.
+    if (std::find(entry.begin(), entry.end(), identificacao) == entry.end())
+      entry.push_back(identificacao);
   }
 
   Casamento casamento;

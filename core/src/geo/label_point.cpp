@@ -10,9 +10,10 @@ namespace terralux::geo {
 
 namespace {
 
-// Beyond this many cells in the first cover the box is extremely thin; the cells grow so
-// the search stays bounded.
-constexpr double kMaxInitialCells = 1'000'000;
+// Bounds for very thin boxes, so the search ends: at most this many cells in the first
+// cover, and a precision no finer than the long side over kMaxPrecisionSteps.
+constexpr double kMaxInitialCells = 100'000;
+constexpr double kMaxPrecisionSteps = 1'000'000;
 
 struct Cell {
   double x = 0;
@@ -109,9 +110,12 @@ Position labelPoint(const AreaGeometry& geometry) {
   if (!std::isfinite(width) || !std::isfinite(height)) return {};
   double cellSize = std::min(width, height);
   if (cellSize == 0) return {minX, minY, std::nullopt};
-  const double precision = cellSize / 1000;
-  const double initialCells = std::ceil(width / cellSize) * std::ceil(height / cellSize);
-  if (initialCells > kMaxInitialCells) cellSize *= std::sqrt(initialCells / kMaxInitialCells);
+  double precision = cellSize / 1000;
+  // Slivers (sides beyond 1:1000, often rounding noise on a flat ring) would need
+  // billions of cells: the precision and the first cover are bounded by the long side.
+  const double longSide = std::max(width, height);
+  precision = std::max(precision, longSide / kMaxPrecisionSteps);
+  cellSize = std::max(cellSize, longSide / kMaxInitialCells);
 
   unsigned long long nextOrder = 0;
   auto makeCell = [&](double x, double y, double h) {

@@ -19,7 +19,7 @@ TEST(CasarPorCampoTest, NormalFormAmbiguityAndLeftovers) {
   const std::vector<Zona> zonas{zona("z1", {{"amostra", "a-01 "}}), zona("z2", {{"amostra", "A1"}}),
                                 zona("z3", {{"amostra", "  "}}), zona("z4"),
                                 zona("z5", {{"amostra", "B 2"}})};
-  const auto result = casarPorCampo(zonas, {"A-01", "A1", "a1", "b  2", "C"}, "amostra");
+  const auto result = casarPorCampo(zonas, {"A-01", "A1", "a1", "b  2", "C", "A-01"}, "amostra");
   EXPECT_EQ(result.pares, (std::vector<Par>{{"z1", "A-01"}, {"z5", "b  2"}}));
   EXPECT_EQ(result.zonasSemPar, (std::vector<std::string>{"z3", "z4"}));
   EXPECT_EQ(result.ambiguos, (std::vector<Ambiguo>{{"z2", {"A1", "a1"}}}));

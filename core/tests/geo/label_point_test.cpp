@@ -58,6 +58,15 @@ TEST(LabelPointTest, MultiPolygonUsesItsLargestMember) {
   EXPECT_NEAR(point.lat, 12, 1e-9);
 }
 
+// A ring flattened by rounding must still end with a point in its box, not search forever.
+TEST(LabelPointTest, SliverEndsInsideItsBox) {
+  const Position point =
+      labelPoint(polygon({ring({{-47, -15}, {-46, -15}, {-46, -15 + 1e-13}, {-47, -15}})}));
+  EXPECT_GE(point.lon, -47);
+  EXPECT_LE(point.lon, -46);
+  EXPECT_NEAR(point.lat, -15, 1e-12);
+}
+
 // GEOS's largest inscribed circle is the same pole of inaccessibility: our point must be
 // as deep inside the shape as GEOS's centre, to the search's precision.
 TEST(LabelPointTest, AgreesWithGeosInscribedCircle) {
