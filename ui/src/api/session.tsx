@@ -18,7 +18,8 @@ const AuthContext = createContext<AuthValue | null>(null);
 
 export function AuthProvider({ children }: { children: ReactNode }) {
   const [sessao, setSessao] = useState<Sessao | null>(null);
-  const [carregando, setCarregando] = useState(true);
+  // Without a stored token there is nothing to check: the sign-in screen shows at once.
+  const [carregando, setCarregando] = useState(() => tokens.access() !== null);
 
   const recarregar = useCallback(async () => {
     setSessao(await authApi.me());
@@ -26,10 +27,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let vivo = true;
-    if (!tokens.access()) {
-      setCarregando(false);
-      return;
-    }
+    if (!tokens.access()) return;
     authApi
       .me()
       .then((s) => vivo && setSessao(s))
