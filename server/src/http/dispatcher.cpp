@@ -3,6 +3,8 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <optional>
+#include <semaphore>
 
 #include "auth/roles.hpp"
 #include "auth/tokens.hpp"
@@ -14,6 +16,12 @@
 namespace terralux::server {
 
 namespace {
+
+struct SemaphoreGuard {
+  explicit SemaphoreGuard(std::counting_semaphore<>& s) : sem(s) { sem.acquire(); }
+  ~SemaphoreGuard() { sem.release(); }
+  std::counting_semaphore<>& sem;
+};
 
 const char* kRawTag = "\\u0001tlxraw";
 
@@ -77,6 +85,9 @@ RpcReply Dispatcher::call(const RpcRequest& request) {
                      isQuery ? "Consultas usam GET: " + path + "." : "Alterações usam POST: " + path + ".");
     const auto& procedure = procIt->second;
 
+    static std::counting_semaphore<> passwordGate(4);
+    std::optional<SemaphoreGuard> gate;
+    if (procedure.hashesPassword) gate.emplace(passwordGate);
     return database_.with([&](store::Db& db) -> RpcReply {
       std::optional<auth::Caller> caller;
       if (procedure.access.level != Access::Level::Public) {

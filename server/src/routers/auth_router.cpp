@@ -171,14 +171,14 @@ Json resetPassword(Context& ctx) {
 
 void registerAuthRouter(ProcedureTable& t) {
   t["auth.me"] = {signedIn(), me};
-  t["auth.login"] = {publicAccess(), login};
-  t["auth.register"] = {publicAccess(), registerAccount};
+  t["auth.login"] = {publicAccess(), login, true};
+  t["auth.register"] = {publicAccess(), registerAccount, true};
   t["auth.refresh"] = {publicAccess(), refresh};
   t["auth.switchOrg"] = {signedIn(), switchOrg};
   t["auth.updateProfile"] = {signedIn(), updateProfile};
-  t["auth.changePassword"] = {signedIn(), changePassword};
+  t["auth.changePassword"] = {signedIn(), changePassword, true};
   t["auth.requestPasswordReset"] = {publicAccess(), requestPasswordReset};
-  t["auth.resetPassword"] = {publicAccess(), resetPassword};
+  t["auth.resetPassword"] = {publicAccess(), resetPassword, true};
 }
 
 }  // namespace terralux::server

@@ -57,6 +57,9 @@ using Handler = std::function<Json(Context&)>;
 struct Procedure {
   Access access;
   Handler handler;
+  //! Hashes a password (~90 ms, 64 MiB): such calls queue before taking a database
+  //! connection, so a sign-in flood cannot hold every connection while it waits.
+  bool hashesPassword = false;
 };
 
 //! Handlers by "router.procedure"; each router file adds its own.

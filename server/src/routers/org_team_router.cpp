@@ -181,10 +181,10 @@ Json setTecnico(Context& ctx) {
 
 void registerOrgTeamProcedures(ProcedureTable& t) {
   t["org.members"] = {member("ADMIN"), members};
-  t["org.createMember"] = {member("ADMIN"), createMember};
+  t["org.createMember"] = {member("ADMIN"), createMember, true};
   t["org.updateMemberRole"] = {member("ADMIN"), updateMemberRole};
   t["org.removeMember"] = {member("ADMIN"), removeMember};
-  t["org.resetMemberPassword"] = {member("ADMIN"), resetMemberPassword};
+  t["org.resetMemberPassword"] = {member("ADMIN"), resetMemberPassword, true};
   t["org.carteiraGet"] = {member("ADMIN"), carteiraGet};
   t["org.carteiraSet"] = {member("ADMIN"), carteiraSet};
   t["org.setTecnico"] = {member("ADMIN"), setTecnico};

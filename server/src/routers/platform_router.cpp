@@ -170,7 +170,7 @@ void registerPlatformRouter(ProcedureTable& t) {
   t["platform.usuarios"] = {platformAdmin(), usuarios};
   t["platform.organizacoes"] = {platformAdmin(), organizacoes};
   t["platform.setDisabled"] = {platformAdmin(), setDisabled};
-  t["platform.resetPassword"] = {platformAdmin(), resetPassword};
+  t["platform.resetPassword"] = {platformAdmin(), resetPassword, true};
   t["platform.setAdmin"] = {platformAdmin(), setAdmin};
   t["platform.setOrgTipo"] = {platformAdmin(), setOrgTipo};
 }
