@@ -222,6 +222,36 @@ test("signing in to an organization without configuration seeds products and for
   await page.close();
 });
 
+test("the account dialog saves the name and changes the password", async () => {
+  const conta = await registerByApi("Carlos Perfil", "Agro Perfil");
+  const page = await freshPage();
+  await signIn(page, conta.email, senha);
+  await page.getByRole("button", { name: "Carlos Perfil" }).click();
+  const dialogo = page.getByRole("dialog", { name: "Meu perfil" });
+  await dialogo.getByLabel("Seu nome").fill("   ");
+  assert.equal(await dialogo.getByRole("button", { name: "Salvar" }).isDisabled(), true);
+  await dialogo.getByLabel("Seu nome").fill("  Carlos Alberto  ");
+  await dialogo.getByRole("button", { name: "Salvar" }).click();
+  await page.getByText("Perfil atualizado").waitFor();
+  // The header behind the open dialog already shows the new name.
+  await page.locator("header").getByText("Carlos Alberto", { exact: true }).waitFor();
+
+  await dialogo.getByRole("tab", { name: "Senha" }).click();
+  await dialogo.getByLabel("Senha atual").fill(senha);
+  await dialogo.getByLabel("Nova senha").fill("1234567");
+  assert.equal(await dialogo.getByRole("button", { name: "Salvar" }).isDisabled(), true);
+  await dialogo.getByLabel("Nova senha").fill("nova-senha-da-conta");
+  await dialogo.getByRole("button", { name: "Salvar" }).click();
+  await page.getByText("Senha alterada").waitFor();
+  assert.equal(await dialogo.getByLabel("Senha atual").inputValue(), "");
+
+  const antiga = await rpc(stack.apiUrl, "auth.login", { email: conta.email, senha });
+  assert.equal(antiga.status, 401);
+  const nova = await rpc(stack.apiUrl, "auth.login", { email: conta.email, senha: "nova-senha-da-conta" });
+  assert.equal(nova.status, 200);
+  await page.close();
+});
+
 test("a page that fails while drawing shows the guard until 'Tentar de novo', frame still usable", async () => {
   const page = await freshPage();
   await signIn(page, usuario.email, usuario.senha ?? senha);
