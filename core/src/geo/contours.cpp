@@ -54,12 +54,14 @@ constexpr std::array<Case, 16> kCases = buildCases();
 class Tracer {
  public:
   Tracer(const std::vector<std::uint8_t>& labels, int width, int height)
-      : labels_(labels), width_(width), height_(height) {
+      : labels_(labels), width_(width), height_(height), next_(scratch().next),
+        prev_(scratch().prev), forced_(scratch().forced), visited_(scratch().visited) {
     horizontalCount_ = static_cast<size_t>(width + 1) * (height + 2);
     const size_t vertexCount = horizontalCount_ + static_cast<size_t>(width + 2) * (height + 1);
     next_.assign(vertexCount * 2, -1);
     prev_.assign(vertexCount * 2, -1);
     forced_.assign(vertexCount, 0);
+    visited_.assign(vertexCount * 2, 0);
   }
 
   void march() {
@@ -96,7 +98,7 @@ class Tracer {
   //! Every closed outline as a list of vertex keys, with the class it belongs to.
   template <typename Visit>
   void rings(Visit&& visit) {
-    std::vector<std::uint8_t> visited(next_.size(), 0);
+    std::vector<std::uint8_t>& visited = visited_;
     std::vector<std::int64_t> ring;
     for (std::int64_t start = 0; start < static_cast<std::int64_t>(next_.size()); ++start) {
       if (next_[start] < 0 || visited[start]) continue;
@@ -169,10 +171,23 @@ class Tracer {
   int width_;
   int height_;
   size_t horizontalCount_ = 0;
-  // 32-bit keys halve the memory of the two link tables; grids of up to ~20,000² cells fit.
-  std::vector<std::int32_t> next_;
-  std::vector<std::int32_t> prev_;
-  std::vector<std::uint8_t> forced_;
+  // Tables reused from call to call on this thread: fresh pages cost more than the tracing.
+  struct Scratch {
+    // 32-bit keys halve the memory of the two link tables; grids of up to ~20,000² cells fit.
+    std::vector<std::int32_t> next;
+    std::vector<std::int32_t> prev;
+    std::vector<std::uint8_t> forced;
+    std::vector<std::uint8_t> visited;
+  };
+  static Scratch& scratch() {
+    thread_local Scratch tables;
+    return tables;
+  }
+
+  std::vector<std::int32_t>& next_;
+  std::vector<std::int32_t>& prev_;
+  std::vector<std::uint8_t>& forced_;
+  std::vector<std::uint8_t>& visited_;
 };
 
 double segmentDistanceSquared(const GridPoint& p, const GridPoint& a, const GridPoint& b) {
