@@ -19,8 +19,9 @@ Laudo laudoOf(int samples) {
     AmostraLaudo surface;
     surface.id = "A" + std::to_string(sample_idx);
     surface.profundidade = {0, 20};
-    surface.parametros.valores = {{"vPercent", 30 + 40 * f}, {"t", 6 + 4 * f}, {"k", 0.05 + 0.2 * f},
-                                  {"pMehlich", 5 + 15 * f}, {"b", 0.1 + 0.3 * f}, {"argilaPercent", 20 + 40 * f}};
+    surface.parametros.valores = {{"vPercent", 30 + 40 * f}, {"t", 6 + 4 * f},
+                                  {"k", 0.05 + 0.2 * f},     {"pMehlich", 5 + 15 * f},
+                                  {"b", 0.1 + 0.3 * f},      {"argilaPercent", 20 + 40 * f}};
     AmostraLaudo subsoil = surface;
     subsoil.profundidade = {20, 40};
     subsoil.parametros.valores = {{"mPercent", 10 + 30 * f}, {"ca", 0.2 + 0.6 * f}};
@@ -33,7 +34,13 @@ Laudo laudoOf(int samples) {
 std::vector<Produto> productsWithFormulas() {
   std::vector<Produto> produtos = produtosPadrao();
   for (const auto& formula : formulasExemplo()) {
-    produtos.push_back({"p-" + formula.id, formula.nome, "kg/ha", kTipoPersonalizada, {}, formula.id, std::nullopt});
+    produtos.push_back({"p-" + formula.id,
+                        formula.nome,
+                        "kg/ha",
+                        kTipoPersonalizada,
+                        {},
+                        formula.id,
+                        std::nullopt});
   }
   return anexarExpressoes(produtos, formulasExemplo());
 }
@@ -60,10 +67,13 @@ void BM_RecomendacoesPorZonaBridge(benchmark::State& state) {
   const int zones = static_cast<int>(state.range(0));
   nlohmann::json pares = nlohmann::json::array();
   for (int zone_idx = 0; zone_idx < zones; ++zone_idx) {
-    pares.push_back({{"zonaId", "z" + std::to_string(zone_idx)}, {"identificacao", "A" + std::to_string(zone_idx)}});
+    pares.push_back({{"zonaId", "z" + std::to_string(zone_idx)},
+                     {"identificacao", "A" + std::to_string(zone_idx)}});
   }
-  std::string body = terralux::text::dumpJson(
-      {{"laudo", laudoOf(zones)}, {"pares", pares}, {"produtos", productsWithFormulas()}, {"produtividade", 3.6}});
+  std::string body = terralux::text::dumpJson({{"laudo", laudoOf(zones)},
+                                               {"pares", pares},
+                                               {"produtos", productsWithFormulas()},
+                                               {"produtividade", 3.6}});
   for (auto _ : state) {
     auto reply = terralux::bridge::dispatch("agro.recomendacoesPorZona", body);
     benchmark::DoNotOptimize(reply);

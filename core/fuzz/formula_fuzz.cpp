@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace terralux::agro;
   std::string expression(reinterpret_cast<const char*>(data), size);
-  static const Variaveis kVariables{{"V", 50}, {"T", 8}, {"P", 0}, {"K", 0.1}, {"argila", 40}, {"Prod", 3.6}};
+  static const Variaveis kVariables{{"V", 50},  {"T", 8},       {"P", 0},
+                                    {"K", 0.1}, {"argila", 40}, {"Prod", 3.6}};
   try {
     avaliarFormula(expression, kVariables);
   } catch (const ErroFormula&) {

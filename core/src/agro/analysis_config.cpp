@@ -44,10 +44,12 @@ ConfigAnalise normalizarConfig(const json& armazenada) {
 
 void to_json(json& j, const ConfigAnalise& c) {
   json overrides = json::object();
-  for (const auto& [zonaId, doses] : c.overrides) overrides[zonaId] = detail::jsonMapaNumeros(doses);
+  for (const auto& [zonaId, doses] : c.overrides)
+    overrides[zonaId] = detail::jsonMapaNumeros(doses);
   j = {{"produtos", c.produtos}, {"overrides", overrides}, {"formulas", c.formulas}};
   detail::putOptional(j, "produtividade", c.produtividade);
-  if (c.produtividadePorZona) j["produtividadePorZona"] = detail::jsonMapaNumeros(*c.produtividadePorZona);
+  if (c.produtividadePorZona)
+    j["produtividadePorZona"] = detail::jsonMapaNumeros(*c.produtividadePorZona);
 }
 
 }  // namespace terralux::agro

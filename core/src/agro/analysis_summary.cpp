@@ -38,7 +38,7 @@ std::vector<ZoneArea> zoneAreas(const json& geometria) {
 }
 
 std::map<std::string, double> surfaceMeans(const std::vector<AmostraAgrupada>& entries) {
-  static const char* kKeys[] = {"phCaCl2", "pMehlich", "k", "ca", "mg",
+  static const char* kKeys[] = {"phCaCl2",  "pMehlich", "k", "ca",           "mg",
                                 "vPercent", "mPercent", "b", "argilaPercent"};
   std::map<std::string, std::pair<double, int>> sums;
   for (const auto& entry : entries) {
@@ -75,8 +75,9 @@ ResumoAnalise resumoAnalise(const json& laudoJson, const json& geometria, const 
   if (laudoJson.is_object() && casamento.is_object()) {
     auto pares = detail::valueOr(casamento, "pares", std::vector<ParZona>{});
     auto produtos = anexarExpressoes(config.produtos, config.formulas);
-    results = recomendacoesPorZona(laudo, pares, produtos, config.produtividade,
-                                   config.produtividadePorZona.value_or(std::map<std::string, double>{}));
+    results =
+        recomendacoesPorZona(laudo, pares, produtos, config.produtividade,
+                             config.produtividadePorZona.value_or(std::map<std::string, double>{}));
   }
 
   std::unordered_map<std::string, size_t> indexByProduct;
@@ -90,9 +91,11 @@ ResumoAnalise resumoAnalise(const json& laudoJson, const json& geometria, const 
         auto typed = overrides->second.find(recomendacao.produtoId);
         if (typed != overrides->second.end()) dose = typed->second;
       }
-      auto [slot, isNew] = indexByProduct.try_emplace(recomendacao.produtoId, resumo.insumos.size());
+      auto [slot, isNew] =
+          indexByProduct.try_emplace(recomendacao.produtoId, resumo.insumos.size());
       if (isNew) {
-        resumo.insumos.push_back({recomendacao.produtoId, recomendacao.nome, recomendacao.unidade, 0, 0});
+        resumo.insumos.push_back(
+            {recomendacao.produtoId, recomendacao.nome, recomendacao.unidade, 0, 0});
       }
       resumo.insumos[slot->second].totalNaArea += dose * zone.areaHa;
     }

@@ -1,7 +1,8 @@
 #include "builtin_doses.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "terralux/agro/formula_catalogue.hpp"
 #include "terralux/text/plain_number.hpp"
@@ -36,7 +37,8 @@ DoseKgHa calcarioSaturacao(const Entrada& entrada, const Produto& produto) {
   auto v1 = surface(entrada, "vPercent");
   auto t = surface(entrada, "t");
   if (!v1 || !t) {
-    return {0, "Sem V% ou CTC (T) na camada 0–20 cm — cálculo não realizado.",
+    return {0,
+            "Sem V% ou CTC (T) na camada 0–20 cm — cálculo não realizado.",
             {"Faltam V% e/ou CTC (0–20 cm) para calcular calcário."}};
   }
   double v2 = parametro(produto, "v2");
@@ -45,7 +47,8 @@ DoseKgHa calcarioSaturacao(const Entrada& entrada, const Produto& produto) {
   // A PRNT of 0 (what a product gets right after switching to this type) would divide by
   // zero: an endless dose capped at the ceiling, or not a number at all.
   if (prnt <= 0) {
-    return {0, "PRNT " + n(prnt) + "% inválido — calcário não calculado.",
+    return {0,
+            "PRNT " + n(prnt) + "% inválido — calcário não calculado.",
             {"PRNT " + n(prnt) + " % é inválido — informe o PRNT do calcário."}};
   }
   double nc = std::max(0.0, (v2 - *v1) * *t / 100);
@@ -65,7 +68,8 @@ DoseKgHa calcarioSaturacao(const Entrada& entrada, const Produto& produto) {
 
 DoseKgHa gessoSubsolo(const Entrada& entrada, const Produto& produto) {
   if (!entrada.subsolo) {
-    return {0, "Sem dados de subsolo (20–40 cm) — gesso não avaliado.",
+    return {0,
+            "Sem dados de subsolo (20–40 cm) — gesso não avaliado.",
             {"Faltam dados de subsolo (20–40 cm) para avaliar gesso."}};
   }
   double limiteM = parametro(produto, "limiteM");
@@ -77,7 +81,8 @@ DoseKgHa gessoSubsolo(const Entrada& entrada, const Produto& produto) {
   std::vector<std::string> avisos;
   if (m && *m > limiteM) reasons.push_back("m%=" + n(*m) + " > " + n(limiteM));
   if (ca && *ca < limiteCa) reasons.push_back("Ca=" + n(*ca) + " < " + n(limiteCa));
-  if (!m && !ca) avisos.push_back("Sem m% e Ca no subsolo — critério de gesso não pôde ser avaliado.");
+  if (!m && !ca)
+    avisos.push_back("Sem m% e Ca no subsolo — critério de gesso não pôde ser avaliado.");
   if (reasons.empty()) return {0, "Critério de subsolo não indica gesso.", avisos};
 
   std::string joined = fmt::format("{}", fmt::join(reasons, "; "));
@@ -93,13 +98,15 @@ DoseKgHa gessoSubsolo(const Entrada& entrada, const Produto& produto) {
   avisos.push_back(
       "Gesso indicado, mas sem teor de argila no laudo. Informe a argila para dimensionar a dose "
       "(usando dose fixa por ora).");
-  return {doseFixa, "Indicado (" + joined + "), mas sem argila; dose fixa = " + n(doseFixa) + " kg/ha.",
+  return {doseFixa,
+          "Indicado (" + joined + "), mas sem argila; dose fixa = " + n(doseFixa) + " kg/ha.",
           avisos};
 }
 
 DoseKgHa reposicaoK(const Entrada& entrada, const Produto& produto) {
   auto k = surface(entrada, "k");
-  if (!k) return {0, "Sem K (0–20 cm) — KCl não calculado.", {"Falta K (0–20 cm) para calcular KCl."}};
+  if (!k)
+    return {0, "Sem K (0–20 cm) — KCl não calculado.", {"Falta K (0–20 cm) para calcular KCl."}};
   double kAlvo = parametro(produto, "kAlvo");
   double fator = parametro(produto, "fator");
   double teor = parametro(produto, "teor");
@@ -109,7 +116,8 @@ DoseKgHa reposicaoK(const Entrada& entrada, const Produto& produto) {
   }
   // A content of 0 would make the dose endless.
   if (teor <= 0) {
-    return {0, "Teor de K2O " + n(teor) + " inválido — KCl não calculado.",
+    return {0,
+            "Teor de K2O " + n(teor) + " inválido — KCl não calculado.",
             {"Teor de K2O " + n(teor) + " é inválido — informe o teor de K2O do produto."}};
   }
   double k2o = deltaK * fator;
@@ -123,7 +131,8 @@ DoseKgHa reposicaoK(const Entrada& entrada, const Produto& produto) {
 DoseKgHa nivelCritico(const Entrada& entrada, const Produto& produto) {
   auto p = surface(entrada, "pMehlich");
   if (!p) {
-    return {0, "Sem P Mehlich (0–20 cm) — MAP não calculado.",
+    return {0,
+            "Sem P Mehlich (0–20 cm) — MAP não calculado.",
             {"Falta P Mehlich (0–20 cm) para calcular MAP."}};
   }
   double pCritico = parametro(produto, "pCritico");
@@ -136,7 +145,8 @@ DoseKgHa nivelCritico(const Entrada& entrada, const Produto& produto) {
         "Sem teor de argila: usando nível crítico único (idealmente varia por classe de argila).");
   }
   if (*p >= pCritico) {
-    return {0, "P=" + n(*p) + " ≥ crítico " + n(pCritico) + " mg/dm³ — sem MAP de correção.", avisos};
+    return {0, "P=" + n(*p) + " ≥ crítico " + n(pCritico) + " mg/dm³ — sem MAP de correção.",
+            avisos};
   }
   return {doseBase,
           "P=" + n(*p) + " < crítico " + n(pCritico) + " mg/dm³ → dose base " + n(doseBase) +
@@ -146,13 +156,17 @@ DoseKgHa nivelCritico(const Entrada& entrada, const Produto& produto) {
 
 DoseKgHa limiarBoro(const Entrada& entrada, const Produto& produto) {
   auto b = surface(entrada, "b");
-  if (!b) return {0, "Sem B (0–20 cm) — ulexita não calculada.", {"Falta B (0–20 cm) para calcular ulexita."}};
+  if (!b)
+    return {0,
+            "Sem B (0–20 cm) — ulexita não calculada.",
+            {"Falta B (0–20 cm) para calcular ulexita."}};
   double critico = parametro(produto, "critico");
   double dose = parametro(produto, "dose");
   if (*b < critico) {
-    return {dose,
-            "B=" + n(*b) + " < crítico " + n(critico) + " mg/dm³ → " + n(dose) + " kg/ha de ulexita.",
-            {}};
+    return {
+        dose,
+        "B=" + n(*b) + " < crítico " + n(critico) + " mg/dm³ → " + n(dose) + " kg/ha de ulexita.",
+        {}};
   }
   return {0, "B=" + n(*b) + " ≥ crítico " + n(critico) + " mg/dm³ — sem necessidade.", {}};
 }
@@ -160,12 +174,14 @@ DoseKgHa limiarBoro(const Entrada& entrada, const Produto& produto) {
 DoseKgHa manutencao(const Entrada& entrada, const Produto& produto) {
   double prod = entrada.produtividade.value_or(0);
   if (prod <= 0) {
-    return {0, "Manutenção por produtividade: informe a produtividade esperada (t/ha) na análise.",
+    return {0,
+            "Manutenção por produtividade: informe a produtividade esperada (t/ha) na análise.",
             {"Sem produtividade esperada — defina na análise."}};
   }
   double teor = parametro(produto, "teor");
   if (teor <= 0) {
-    return {0, "Teor do produto inválido (informe o % do nutriente).",
+    return {0,
+            "Teor do produto inválido (informe o % do nutriente).",
             {"Informe o teor (%) do nutriente no produto."}};
   }
   double exportacao = parametro(produto, "exportacao");

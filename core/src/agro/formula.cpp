@@ -80,8 +80,8 @@ std::vector<Token> tokenize(std::string_view text) {
     // Quote the whole character, not one byte of it.
     int32_t end = static_cast<int32_t>(idx);
     UChar32 codePoint = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), end,
-            static_cast<int32_t>(text.size()), codePoint);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), end, static_cast<int32_t>(text.size()),
+            codePoint);
     throw ErroFormula("Caractere inválido na fórmula: " + entreAspas(text.substr(idx, end - idx)));
   }
   return tokens;
@@ -112,7 +112,8 @@ class Evaluator {
   };
 
   bool peekOperator(std::string_view op) const {
-    return pos_ < tokens_.size() && tokens_[pos_].kind == Kind::Operator && tokens_[pos_].text == op;
+    return pos_ < tokens_.size() && tokens_[pos_].kind == Kind::Operator &&
+           tokens_[pos_].text == op;
   }
 
   bool acceptOperator(std::string_view op) {
@@ -260,10 +261,10 @@ double avaliarFormula(std::string_view expressao, const Variaveis& variaveis) {
 
 Variaveis variaveisEntrada(const Entrada& entrada) {
   static const std::pair<const char*, const char*> kSurface[] = {
-      {"V", "vPercent"}, {"T", "t"},   {"CTC", "t"},   {"pH", "phCaCl2"}, {"P", "pMehlich"},
-      {"K", "k"},        {"Ca", "ca"}, {"Mg", "mg"},   {"Al", "al"},      {"HAl", "hAl"},
-      {"MO", "mo"},      {"S", "s"},   {"B", "b"},     {"Cu", "cu"},      {"Fe", "fe"},
-      {"Mn", "mn"},      {"Zn", "zn"}, {"SB", "sb"},   {"m", "mPercent"}, {"argila", "argilaPercent"},
+      {"V", "vPercent"}, {"T", "t"},   {"CTC", "t"}, {"pH", "phCaCl2"}, {"P", "pMehlich"},
+      {"K", "k"},        {"Ca", "ca"}, {"Mg", "mg"}, {"Al", "al"},      {"HAl", "hAl"},
+      {"MO", "mo"},      {"S", "s"},   {"B", "b"},   {"Cu", "cu"},      {"Fe", "fe"},
+      {"Mn", "mn"},      {"Zn", "zn"}, {"SB", "sb"}, {"m", "mPercent"}, {"argila", "argilaPercent"},
   };
   Variaveis result;
   if (entrada.superficie) {

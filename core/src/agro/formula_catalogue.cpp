@@ -10,14 +10,14 @@ const std::vector<TipoFormula>& tiposFormula() {
   static const std::vector<TipoFormula> kTypes = {
       {"calcario_saturacao",
        "Calcário (saturação por bases)",
-       {{"v2", "V2 alvo (%)",
-         "Saturação por bases que você quer atingir (ex.: 60% para grãos).", 60},
+       {{"v2", "V2 alvo (%)", "Saturação por bases que você quer atingir (ex.: 60% para grãos).",
+         60},
         {"prnt", "PRNT (%)",
          "Qualidade do calcário escolhido: quanto MENOR o PRNT, MAIS produto é preciso. Veja na "
          "nota/laudo do calcário (típico 80–95%).",
          100},
-        {"doseMax", "Dose máx. (kg/ha)",
-         "Teto de segurança: a dose recomendada nunca passa disso.", 5000}}},
+        {"doseMax", "Dose máx. (kg/ha)", "Teto de segurança: a dose recomendada nunca passa disso.",
+         5000}}},
       {"gesso_subsolo",
        "Gesso (subsolo / argila)",
        {{"limiteM", "Limite m% (subsolo)",
@@ -38,7 +38,8 @@ const std::vector<TipoFormula>& tiposFormula() {
       {"nivel_critico",
        "Nível crítico (dose base)",
        {{"pCritico", "P crítico (mg/dm³)", "Abaixo deste P (Mehlich), aplica a dose base.", 15},
-        {"doseBase", "Dose base (kg/ha)", "Dose aplicada quando o P está abaixo do crítico.", 150}}},
+        {"doseBase", "Dose base (kg/ha)", "Dose aplicada quando o P está abaixo do crítico.",
+         150}}},
       {"limiar_boro",
        "Boro por limiar",
        {{"critico", "B crítico (mg/dm³)", "Abaixo deste boro, aplica a dose.", 0.2},
@@ -126,8 +127,8 @@ const std::vector<FormulaPersonalizada>& formulasExemplo() {
 
 const std::vector<PresetCultura>& presetsCultura() {
   static const std::vector<PresetCultura> kPresets = {
-      {"soja", "Soja", 50, 12, 0.2},       {"milho", "Milho", 50, 15, 0.25},
-      {"cafe", "Café", 60, 20, 0.3},       {"cana", "Cana-de-açúcar", 60, 15, 0.25},
+      {"soja", "Soja", 50, 12, 0.2},         {"milho", "Milho", 50, 15, 0.25},
+      {"cafe", "Café", 60, 20, 0.3},         {"cana", "Cana-de-açúcar", 60, 15, 0.25},
       {"pastagem", "Pastagem", 45, 8, 0.15}, {"algodao", "Algodão", 60, 15, 0.25},
   };
   return kPresets;
@@ -161,7 +162,9 @@ std::vector<Produto> aplicarPreset(std::vector<Produto> produtos, const PresetCu
 }
 
 void to_json(json& j, const ParametroFormula& p) {
-  j = {{"chave", p.chave}, {"rotulo", p.rotulo}, {"ajuda", p.ajuda},
+  j = {{"chave", p.chave},
+       {"rotulo", p.rotulo},
+       {"ajuda", p.ajuda},
        {"padrao", detail::numero(p.padrao)}};
 }
 
@@ -170,8 +173,11 @@ void to_json(json& j, const TipoFormula& t) {
 }
 
 void to_json(json& j, const PresetCultura& p) {
-  j = {{"id", p.id}, {"nome", p.nome}, {"v2", detail::numero(p.v2)},
-       {"pCritico", detail::numero(p.pCritico)}, {"kAlvo", detail::numero(p.kAlvo)}};
+  j = {{"id", p.id},
+       {"nome", p.nome},
+       {"v2", detail::numero(p.v2)},
+       {"pCritico", detail::numero(p.pCritico)},
+       {"kAlvo", detail::numero(p.kAlvo)}};
 }
 
 void to_json(json& j, const EscolhaFormula& e) {

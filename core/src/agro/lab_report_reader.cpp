@@ -93,11 +93,25 @@ Profundidade depthOf(std::string_view text) {
 
 const std::map<std::string, std::string>& headerMap() {
   static const std::map<std::string, std::string> kMap = {
-      {"ph agua", "phAgua"}, {"ph cacl2", "phCaCl2"}, {"p mehlich", "pMehlich"}, {"s", "s"},
-      {"ca", "ca"},          {"mg", "mg"},            {"al", "al"},             {"h+al", "hAl"},
-      {"m.o", "mo"},         {"c.o", "co"},           {"b", "b"},               {"cu", "cu"},
-      {"fe", "fe"},          {"mn", "mn"},            {"zn", "zn"},             {"sb", "sb"},
-      {"t", "t"},            {"v", "vPercent"},       {"m", "mPercent"},
+      {"ph agua", "phAgua"},
+      {"ph cacl2", "phCaCl2"},
+      {"p mehlich", "pMehlich"},
+      {"s", "s"},
+      {"ca", "ca"},
+      {"mg", "mg"},
+      {"al", "al"},
+      {"h+al", "hAl"},
+      {"m.o", "mo"},
+      {"c.o", "co"},
+      {"b", "b"},
+      {"cu", "cu"},
+      {"fe", "fe"},
+      {"mn", "mn"},
+      {"zn", "zn"},
+      {"sb", "sb"},
+      {"t", "t"},
+      {"v", "vPercent"},
+      {"m", "mPercent"},
   };
   return kMap;
 }
@@ -126,7 +140,8 @@ Cabecalho readHeader(const DocumentoTexto& documento) {
     for (const Linha& line : documento.paginas.front().linhas) {
       auto cells = listaCelulas(line);
       for (size_t idx = 0; idx + 1 < cells.size() && !(header.*field); ++idx) {
-        if (text::chaveRotulo(cells[idx].str) == key) header.*field = text::aparar(cells[idx + 1].str);
+        if (text::chaveRotulo(cells[idx].str) == key)
+          header.*field = text::aparar(cells[idx + 1].str);
       }
       if (header.*field) break;
     }
@@ -270,7 +285,8 @@ void readValueTable(const Pagina& page, std::unordered_map<std::string, Parametr
 
 LaudoNaoReconhecidoError::LaudoNaoReconhecidoError()
     : UserError(
-          "Layout de laudo não reconhecido. Nenhum leitor disponível conseguiu interpretar o PDF.") {}
+          "Layout de laudo não reconhecido. Nenhum leitor disponível conseguiu interpretar o "
+          "PDF.") {}
 
 const std::vector<LeitorLaudo>& leitoresLaudo() {
   static const std::vector<LeitorLaudo> kReaders = {
@@ -322,7 +338,8 @@ Laudo lerCeresOne(const DocumentoTexto& documento) {
     row.talhao = sample.talhao;
     row.numeroSafrar = sample.numeroSafrar;
     row.profundidade = sample.profundidade;
-    if (auto found = values.find(sample.shortNumber); found != values.end()) row.parametros = found->second;
+    if (auto found = values.find(sample.shortNumber); found != values.end())
+      row.parametros = found->second;
     laudo.amostras.push_back(std::move(row));
   }
   return laudo;

@@ -11,10 +11,17 @@ using nlohmann::json;
 
 const std::vector<AtributoInterpretado>& atributosInterpretados() {
   static const std::vector<AtributoInterpretado> kAttributes = {
-      {"phCaCl2", "pH (CaCl₂)"}, {"phAgua", "pH (água)"}, {"vPercent", "V%"},
-      {"mPercent", "m% (Al)"},   {"pMehlich", "P (Mehlich)"}, {"k", "K"},
-      {"ca", "Ca"},              {"mg", "Mg"},               {"s", "S"},
-      {"b", "B"},                {"mo", "M.O."},
+      {"phCaCl2", "pH (CaCl₂)"},
+      {"phAgua", "pH (água)"},
+      {"vPercent", "V%"},
+      {"mPercent", "m% (Al)"},
+      {"pMehlich", "P (Mehlich)"},
+      {"k", "K"},
+      {"ca", "Ca"},
+      {"mg", "Mg"},
+      {"s", "S"},
+      {"b", "B"},
+      {"mo", "M.O."},
   };
   return kAttributes;
 }
@@ -23,28 +30,45 @@ const Faixas& faixasPadrao() {
   static const Faixas kDefaults = [] {
     const std::optional<double> acima;
     Faixas f;
-    f["phCaCl2"] = {{4.4, "muito ácido", kCorVermelha}, {5, "ácido", kCorLaranja},
-                    {5.5, "acidez média", kCorAmarela}, {6.5, "ideal", kCorVerde},
+    f["phCaCl2"] = {{4.4, "muito ácido", kCorVermelha},
+                    {5, "ácido", kCorLaranja},
+                    {5.5, "acidez média", kCorAmarela},
+                    {6.5, "ideal", kCorVerde},
                     {acima, "alcalino", kCorVioleta}};
-    f["phAgua"] = {{5, "muito ácido", kCorVermelha}, {5.6, "ácido", kCorLaranja},
-                   {6.1, "acidez média", kCorAmarela}, {7.1, "ideal", kCorVerde},
+    f["phAgua"] = {{5, "muito ácido", kCorVermelha},
+                   {5.6, "ácido", kCorLaranja},
+                   {6.1, "acidez média", kCorAmarela},
+                   {7.1, "ideal", kCorVerde},
                    {acima, "alcalino", kCorVioleta}};
-    f["vPercent"] = {{25, "muito baixo", kCorVermelha}, {40, "baixo", kCorLaranja},
-                     {50, "médio", kCorAmarela}, {70, "adequado", kCorVerde},
+    f["vPercent"] = {{25, "muito baixo", kCorVermelha},
+                     {40, "baixo", kCorLaranja},
+                     {50, "médio", kCorAmarela},
+                     {70, "adequado", kCorVerde},
                      {acima, "alto", kCorAzul}};
-    f["mPercent"] = {{15, "sem restrição", kCorVerde}, {30, "médio", kCorAmarela},
-                     {50, "alto", kCorLaranja}, {acima, "muito alto (tóxico)", kCorVermelha}};
-    f["pMehlich"] = {{3, "muito baixo", kCorVermelha}, {6, "baixo", kCorLaranja},
-                     {9, "médio", kCorAmarela}, {15, "adequado", kCorVerde},
+    f["mPercent"] = {{15, "sem restrição", kCorVerde},
+                     {30, "médio", kCorAmarela},
+                     {50, "alto", kCorLaranja},
+                     {acima, "muito alto (tóxico)", kCorVermelha}};
+    f["pMehlich"] = {{3, "muito baixo", kCorVermelha},
+                     {6, "baixo", kCorLaranja},
+                     {9, "médio", kCorAmarela},
+                     {15, "adequado", kCorVerde},
                      {acima, "alto", kCorAzul}};
-    f["k"] = {{0.05, "muito baixo", kCorVermelha}, {0.1, "baixo", kCorLaranja},
-              {0.2, "médio", kCorAmarela}, {0.35, "adequado", kCorVerde},
+    f["k"] = {{0.05, "muito baixo", kCorVermelha},
+              {0.1, "baixo", kCorLaranja},
+              {0.2, "médio", kCorAmarela},
+              {0.35, "adequado", kCorVerde},
               {acima, "alto", kCorAzul}};
-    f["ca"] = {{0.4, "muito baixo", kCorVermelha}, {1.5, "baixo", kCorLaranja},
-               {4, "adequado", kCorVerde}, {acima, "alto", kCorAzul}};
-    f["mg"] = {{0.15, "muito baixo", kCorVermelha}, {0.5, "baixo", kCorLaranja},
-               {1, "adequado", kCorVerde}, {acima, "alto", kCorAzul}};
-    f["s"] = {{5, "baixo", kCorLaranja}, {10, "médio", kCorAmarela}, {acima, "adequado", kCorVerde}};
+    f["ca"] = {{0.4, "muito baixo", kCorVermelha},
+               {1.5, "baixo", kCorLaranja},
+               {4, "adequado", kCorVerde},
+               {acima, "alto", kCorAzul}};
+    f["mg"] = {{0.15, "muito baixo", kCorVermelha},
+               {0.5, "baixo", kCorLaranja},
+               {1, "adequado", kCorVerde},
+               {acima, "alto", kCorAzul}};
+    f["s"] = {
+        {5, "baixo", kCorLaranja}, {10, "médio", kCorAmarela}, {acima, "adequado", kCorVerde}};
     f["b"] = {{0.2, "baixo", kCorLaranja}, {0.6, "adequado", kCorVerde}, {acima, "alto", kCorAzul}};
     f["mo"] = {{2, "baixo", kCorLaranja}, {3.5, "médio", kCorAmarela}, {acima, "alto", kCorVerde}};
     return f;

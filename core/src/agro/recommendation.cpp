@@ -128,7 +128,8 @@ std::vector<RecomendacoesAmostra> recomendacoesPorAmostra(const Laudo& laudo,
 
 std::map<std::string, ResultadoZona> recomendacoesPorZona(
     const Laudo& laudo, const std::vector<ParZona>& pares, const std::vector<Produto>& produtos,
-    std::optional<double> produtividade, const std::map<std::string, double>& produtividadePorZona) {
+    std::optional<double> produtividade,
+    const std::map<std::string, double>& produtividadePorZona) {
   auto entries = agruparAmostras(laudo.amostras);
   std::unordered_map<std::string, const AmostraAgrupada*> byId;
   for (const auto& entry : entries) byId.emplace(entry.id, &entry);
@@ -144,13 +145,14 @@ std::map<std::string, ResultadoZona> recomendacoesPorZona(
     } else if (produtividade) {
       entrada.produtividade = produtividade;
     }
-    results[par.zonaId] = ResultadoZona{par.zonaId, par.identificacao, calcularProdutos(entrada, produtos)};
+    results[par.zonaId] =
+        ResultadoZona{par.zonaId, par.identificacao, calcularProdutos(entrada, produtos)};
   }
   return results;
 }
 
-std::map<std::string, ResultadoZona> aplicarOverrides(std::map<std::string, ResultadoZona> resultados,
-                                                      const Overrides& overrides) {
+std::map<std::string, ResultadoZona> aplicarOverrides(
+    std::map<std::string, ResultadoZona> resultados, const Overrides& overrides) {
   for (auto& [zonaId, resultado] : resultados) {
     auto zone = overrides.find(zonaId);
     if (zone == overrides.end()) continue;
@@ -178,7 +180,8 @@ void from_json(const json& j, ParZona& p) {
 }
 
 void to_json(json& j, const ResultadoZona& r) {
-  j = {{"zonaId", r.zonaId}, {"identificacao", r.identificacao}, {"recomendacoes", r.recomendacoes}};
+  j = {
+      {"zonaId", r.zonaId}, {"identificacao", r.identificacao}, {"recomendacoes", r.recomendacoes}};
 }
 
 void from_json(const json& j, ResultadoZona& r) {

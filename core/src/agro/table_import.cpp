@@ -48,7 +48,8 @@ ResultadoImportacao importarTabela(const std::vector<std::vector<json>>& linhas,
       bool hasText = false;
       for (const json& cell : row) hasText = hasText || !cellText(cell).empty();
       if (hasText) {
-        result.avisos.push_back("Linha " + std::to_string(row_idx + 2) + " ignorada: sem identificação.");
+        result.avisos.push_back("Linha " + std::to_string(row_idx + 2) +
+                                " ignorada: sem identificação.");
       }
       continue;
     }
@@ -56,9 +57,11 @@ ResultadoImportacao importarTabela(const std::vector<std::vector<json>>& linhas,
     amostra.id = id;
     for (const std::string& key : chavesQuimicas()) {
       if (!mapa.contains(key)) continue;
-      if (auto value = text::lerNumeroDigitado(cellAt(row, mapa, key))) amostra.parametros.valores[key] = *value;
+      if (auto value = text::lerNumeroDigitado(cellAt(row, mapa, key)))
+        amostra.parametros.valores[key] = *value;
     }
-    if (std::string talhao = cellText(cellAt(row, mapa, "talhao")); !talhao.empty()) amostra.talhao = talhao;
+    if (std::string talhao = cellText(cellAt(row, mapa, "talhao")); !talhao.empty())
+      amostra.talhao = talhao;
     amostra.profundidade = lerProfundidade(cellAt(row, mapa, "profundidade"));
     result.laudo.amostras.push_back(std::move(amostra));
   }
@@ -66,7 +69,8 @@ ResultadoImportacao importarTabela(const std::vector<std::vector<json>>& linhas,
     result.avisos.push_back("Sem coluna de profundidade — assumido 0–20 cm em todas as amostras.");
   }
   if (result.laudo.amostras.empty()) {
-    result.erros.push_back("Nenhuma amostra válida encontrada (toda linha precisa de identificação).");
+    result.erros.push_back(
+        "Nenhuma amostra válida encontrada (toda linha precisa de identificação).");
   }
   return result;
 }
@@ -77,7 +81,8 @@ MapaColunas lerMapaColunas(const json& j) {
   for (const auto& [key, value] : j.items()) {
     if (!value.is_number()) continue;
     double index = value.get<double>();
-    if (index >= 0 && index < 1e9 && index == std::floor(index)) mapa[key] = static_cast<int>(index);
+    if (index >= 0 && index < 1e9 && index == std::floor(index))
+      mapa[key] = static_cast<int>(index);
   }
   return mapa;
 }

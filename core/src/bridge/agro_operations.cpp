@@ -54,9 +54,9 @@ std::optional<double> optionalNumber(const json& input, const char* name) {
 json numberOrNull(std::optional<double> value) { return value ? json(*value) : json(nullptr); }
 
 json catalogos() {
-  json palette = {{"vermelho", agro::kCorVermelha}, {"laranja", agro::kCorLaranja},
-                  {"amarelo", agro::kCorAmarela},   {"verde", agro::kCorVerde},
-                  {"azul", agro::kCorAzul},         {"violeta", agro::kCorVioleta},
+  json palette = {{"vermelho", agro::kCorVermelha},  {"laranja", agro::kCorLaranja},
+                  {"amarelo", agro::kCorAmarela},    {"verde", agro::kCorVerde},
+                  {"azul", agro::kCorAzul},          {"violeta", agro::kCorVioleta},
                   {"novaFaixa", agro::kCorNovaFaixa}};
   return {{"atributos", agro::catalogoAtributos()},
           {"chavesQuimicas", agro::chavesQuimicas()},
@@ -72,7 +72,8 @@ json catalogos() {
 
 //! Samples given either as a laudo or as its bare row list.
 std::vector<agro::AmostraLaudo> sampleRows(const json& input) {
-  if (!member(input, "amostras").is_null()) return required<std::vector<agro::AmostraLaudo>>(input, "amostras");
+  if (!member(input, "amostras").is_null())
+    return required<std::vector<agro::AmostraLaudo>>(input, "amostras");
   return required<agro::Laudo>(input, "laudo").amostras;
 }
 
@@ -81,8 +82,8 @@ std::vector<agro::AmostraLaudo> sampleRows(const json& input) {
 std::vector<agro::Produto> productsOrDefaults(const json& input) {
   auto produtos = optionalOr(input, "produtos", agro::produtosPadrao());
   if (member(input, "formulas").is_array()) {
-    produtos = agro::anexarExpressoes(std::move(produtos),
-                                      required<std::vector<agro::FormulaPersonalizada>>(input, "formulas"));
+    produtos = agro::anexarExpressoes(
+        std::move(produtos), required<std::vector<agro::FormulaPersonalizada>>(input, "formulas"));
   }
   return produtos;
 }
@@ -115,23 +116,30 @@ std::vector<Operation> agroOperations() {
        [](const json& in) { return numberOrNull(text::lerNumeroDigitado(member(in, "valor"))); }},
       {"agro.lerProfundidade",
        [](const json& in) { return json(agro::lerProfundidade(member(in, "texto"))); }},
-      {"agro.agruparAmostras", [](const json& in) { return json(agro::agruparAmostras(sampleRows(in))); }},
+      {"agro.agruparAmostras",
+       [](const json& in) { return json(agro::agruparAmostras(sampleRows(in))); }},
       {"agro.classificar",
        [](const json& in) {
          auto faixas = optionalOr(in, "faixas", agro::faixasPadrao());
-         auto result = agro::classificar(required<std::string>(in, "chave"), optionalNumber(in, "valor"), faixas);
+         auto result = agro::classificar(required<std::string>(in, "chave"),
+                                         optionalNumber(in, "valor"), faixas);
          return result ? json(*result) : json(nullptr);
        }},
       {"agro.normalizarFaixas",
-       [](const json& in) { return json(agro::normalizarFaixas(required<agro::Faixas>(in, "faixas"))); }},
+       [](const json& in) {
+         return json(agro::normalizarFaixas(required<agro::Faixas>(in, "faixas")));
+       }},
       {"agro.avaliarFormula",
        [](const json& in) {
-         double value = agro::avaliarFormula(required<std::string>(in, "expressao"), formulaVariables(in));
+         double value =
+             agro::avaliarFormula(required<std::string>(in, "expressao"), formulaVariables(in));
          // ±∞ (min() of nothing) and NaN have no JSON form: they travel as null.
          return std::isfinite(value) ? json(value) : json(nullptr);
        }},
       {"agro.variaveisEntrada",
-       [](const json& in) { return json(agro::variaveisEntrada(optionalOr(in, "entrada", agro::Entrada{}))); }},
+       [](const json& in) {
+         return json(agro::variaveisEntrada(optionalOr(in, "entrada", agro::Entrada{})));
+       }},
       {"agro.calcularProduto",
        [](const json& in) {
          return json(agro::calcularProduto(optionalOr(in, "entrada", agro::Entrada{}),
@@ -139,51 +147,62 @@ std::vector<Operation> agroOperations() {
        }},
       {"agro.calcularProdutos",
        [](const json& in) {
-         return json(agro::calcularProdutos(optionalOr(in, "entrada", agro::Entrada{}), productsOrDefaults(in)));
+         return json(agro::calcularProdutos(optionalOr(in, "entrada", agro::Entrada{}),
+                                            productsOrDefaults(in)));
        }},
       {"agro.anexarExpressoes",
        [](const json& in) {
-         return json(agro::anexarExpressoes(required<std::vector<agro::Produto>>(in, "produtos"),
-                                            optionalOr(in, "formulas", std::vector<agro::FormulaPersonalizada>{})));
+         return json(agro::anexarExpressoes(
+             required<std::vector<agro::Produto>>(in, "produtos"),
+             optionalOr(in, "formulas", std::vector<agro::FormulaPersonalizada>{})));
        }},
       {"agro.produtosRecomendados",
        [](const json& in) {
-         return json(agro::produtosRecomendados(required<agro::Laudo>(in, "laudo"), productsOrDefaults(in)));
+         return json(agro::produtosRecomendados(required<agro::Laudo>(in, "laudo"),
+                                                productsOrDefaults(in)));
        }},
       {"agro.recomendacoesPorAmostra",
        [](const json& in) {
-         return json(agro::recomendacoesPorAmostra(required<agro::Laudo>(in, "laudo"), productsOrDefaults(in),
+         return json(agro::recomendacoesPorAmostra(required<agro::Laudo>(in, "laudo"),
+                                                   productsOrDefaults(in),
                                                    optionalNumber(in, "produtividade")));
        }},
       {"agro.recomendacoesPorZona",
        [](const json& in) {
-         auto porZona = agro::normalizarConfig(json{{"produtividadePorZona", member(in, "produtividadePorZona")}})
+         auto porZona = agro::normalizarConfig(
+                            json{{"produtividadePorZona", member(in, "produtividadePorZona")}})
                             .produtividadePorZona.value_or(std::map<std::string, double>{});
          return perZone(agro::recomendacoesPorZona(
-             required<agro::Laudo>(in, "laudo"), optionalOr(in, "pares", std::vector<agro::ParZona>{}),
-             productsOrDefaults(in), optionalNumber(in, "produtividade"), porZona));
+             required<agro::Laudo>(in, "laudo"),
+             optionalOr(in, "pares", std::vector<agro::ParZona>{}), productsOrDefaults(in),
+             optionalNumber(in, "produtividade"), porZona));
        }},
       {"agro.aplicarOverrides",
        [](const json& in) {
-         auto overrides = agro::normalizarConfig(json{{"overrides", member(in, "overrides")}}).overrides;
+         auto overrides =
+             agro::normalizarConfig(json{{"overrides", member(in, "overrides")}}).overrides;
          return perZone(agro::aplicarOverrides(
-             optionalOr(in, "resultados", std::map<std::string, agro::ResultadoZona>{}), overrides));
+             optionalOr(in, "resultados", std::map<std::string, agro::ResultadoZona>{}),
+             overrides));
        }},
       {"agro.normalizarConfig",
        [](const json& in) { return json(agro::normalizarConfig(member(in, "config"))); }},
       {"agro.resumoAnalise",
        [](const json& in) {
-         return json(agro::resumoAnalise(member(in, "laudo"), member(in, "geometria"), member(in, "config"),
-                                         member(in, "casamento")));
+         return json(agro::resumoAnalise(member(in, "laudo"), member(in, "geometria"),
+                                         member(in, "config"), member(in, "casamento")));
        }},
       {"agro.escolherFormula",
-       [](const json& in) { return json(agro::escolherFormula(required<std::string>(in, "valor"))); }},
+       [](const json& in) {
+         return json(agro::escolherFormula(required<std::string>(in, "valor")));
+       }},
       {"agro.aplicarPreset",
        [](const json& in) {
          auto id = required<std::string>(in, "cultura");
          const agro::PresetCultura* preset = agro::buscarPreset(id);
          if (!preset) throw UserError("Cultura desconhecida: " + id + ".");
-         return json(agro::aplicarPreset(required<std::vector<agro::Produto>>(in, "produtos"), *preset));
+         return json(
+             agro::aplicarPreset(required<std::vector<agro::Produto>>(in, "produtos"), *preset));
        }},
       {"agro.lerLaudoPdf",
        [](const json& in) {

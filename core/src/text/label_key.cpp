@@ -1,8 +1,8 @@
 #include "terralux/text/label_key.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 
 #include "terralux/text/white_space.hpp"
 

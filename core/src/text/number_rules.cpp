@@ -1,7 +1,7 @@
 #include "terralux/text/number_rules.hpp"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "terralux/text/white_space.hpp"

@@ -33,8 +33,16 @@ void eachCodePoint(std::string_view text, Visit visit) {
 
 bool ehEspaco(char32_t c) {
   switch (c) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case U'\u00A0': case U'\u2028': case U'\u2029': case U'\uFEFF':
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U' ':
+    case U'\u00A0':
+    case U'\u2028':
+    case U'\u2029':
+    case U'\uFEFF':
       return true;
     default:
       return c > 0x7F && u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;

@@ -1,9 +1,9 @@
+#include "terralux/agro/formula_catalogue.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <tuple>
-
-#include "terralux/agro/formula_catalogue.hpp"
 
 namespace terralux::agro {
 namespace {
@@ -20,10 +20,12 @@ TEST(FormulaCatalogueTest, TypesDefaultsAndChoices) {
   EXPECT_EQ(parametro(bare, "doseFixa"), 0);    // a stored 0 stays 0
 
   EXPECT_EQ(json(escolherFormula("calcario_saturacao")),
-            json::parse(R"({"tipoFormula":"calcario_saturacao","params":{"v2":0,"prnt":0,"doseMax":0}})"));
+            json::parse(
+                R"({"tipoFormula":"calcario_saturacao","params":{"v2":0,"prnt":0,"doseMax":0}})"));
   EXPECT_EQ(json(escolherFormula("f:abc")),
             json::parse(R"({"tipoFormula":"personalizada","formulaId":"abc","params":{}})"));
-  EXPECT_EQ(json(escolherFormula("dose_fixa")), json::parse(R"({"tipoFormula":"dose_fixa","params":{"dose":0}})"));
+  EXPECT_EQ(json(escolherFormula("dose_fixa")),
+            json::parse(R"({"tipoFormula":"dose_fixa","params":{"dose":0}})"));
 }
 
 TEST(FormulaCatalogueTest, DefaultProductsUseKnownTypesAndUniqueIds) {

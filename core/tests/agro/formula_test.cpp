@@ -1,9 +1,9 @@
+#include "terralux/agro/formula.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <variant>
-
-#include "terralux/agro/formula.hpp"
 
 namespace terralux::agro {
 namespace {
@@ -41,12 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
     Values, FormulaEvalTest,
     ::testing::Values(
         EvalRow{"precedence", "2 + 3 * 4", {}, 14.0},
-        EvalRow{"parentheses", "(2 + 3) * 4", {}, 20.0},
-        EvalRow{"negations", "-2 * -3", {}, 6.0},
-        EvalRow{"division", "10 / 4", {}, 2.5},
-        EvalRow{"leftToRight", "10 - 4 - 3", {}, 3.0},
-        EvalRow{"unaryPlus", "+-+2", {}, -2.0},
-        EvalRow{"lessHolds", "P < 15", {{"P", 12}}, 1.0},
+        EvalRow{"parentheses", "(2 + 3) * 4", {}, 20.0}, EvalRow{"negations", "-2 * -3", {}, 6.0},
+        EvalRow{"division", "10 / 4", {}, 2.5}, EvalRow{"leftToRight", "10 - 4 - 3", {}, 3.0},
+        EvalRow{"unaryPlus", "+-+2", {}, -2.0}, EvalRow{"lessHolds", "P < 15", {{"P", 12}}, 1.0},
         EvalRow{"lessFails", "P < 15", {{"P", 15}}, 0.0},
         EvalRow{"comparisons", "(1 <= 1) + (2 >= 3) + (2 == 2) + (2 != 2) + (3 > 2)", {}, 3.0},
         EvalRow{"example", "se(V < 70, (70 - V) * T / 85 * 1000, 0)", kVT, 20.0 * 8 / 85 * 1000},
@@ -55,15 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         EvalRow{"skippedUnknownFunction", "se(1, 2, foo(1))", {}, 2.0},
         EvalRow{"guardedDivision", "se(A > 0, 10 / A, 0)", {{"A", 0}}, 0.0},
         EvalRow{"emptyCondition", "se(, 1, 2)", {}, Error{"Fórmula inválida"}},
-        EvalRow{"noArguments", "se()", {}, 0.0},
-        EvalRow{"missingBranches", "se(0, 3)", {}, 0.0},
+        EvalRow{"noArguments", "se()", {}, 0.0}, EvalRow{"missingBranches", "se(0, 3)", {}, 0.0},
         EvalRow{"leadingPoint", ".5 * 2", {}, 1.0},
-        EvalRow{"absIgnoresExtra", "abs(-3, 9)", {}, 3.0},
-        EvalRow{"absEmpty", "abs()", {}, 0.0},
+        EvalRow{"absIgnoresExtra", "abs(-3, 9)", {}, 3.0}, EvalRow{"absEmpty", "abs()", {}, 0.0},
         EvalRow{"roundHalfUp", "round(2.5) + round(-2.5)", {}, 1.0},
         EvalRow{"minMax", "min(3, 1, 2) + max(3, 1, 2)", {}, 4.0},
-        EvalRow{"minEmpty", "min()", {}, INFINITY},
-        EvalRow{"blanks", " \t1\r\n+ 1 ", {}, 2.0},
+        EvalRow{"minEmpty", "min()", {}, INFINITY}, EvalRow{"blanks", " \t1\r\n+ 1 ", {}, 2.0},
         EvalRow{"divideByZero", "10 / (V - V)", {{"V", 3}}, Error{"Divisão por zero na fórmula"}},
         EvalRow{"missingVariable", "P * 2", {}, Error{"Sem valor para \"P\" no laudo"}},
         EvalRow{"caseSensitive", "v", {{"V", 1}}, Error{"Sem valor para \"v\" no laudo"}},
@@ -84,21 +78,27 @@ INSTANTIATE_TEST_SUITE_P(
         EvalRow{"extraArgument", "se(1, 2, 3, 4)", {}, Error{"Esperado \")\" na fórmula"}},
         // The lexer reads the whole text first, so a bad character wins over earlier faults.
         EvalRow{"lexerFirst", "X + $", {}, Error{"Caractere inválido na fórmula: \"$\""}},
-        EvalRow{"deepNesting", "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-                               "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-                               "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-                               "((((((((((((((((((((1",
-                {}, Error{"Fórmula aninhada demais (mais de 200 níveis)"}}),
+        EvalRow{"deepNesting",
+                "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                "((((((((((((((((((((1",
+                {},
+                Error{"Fórmula aninhada demais (mais de 200 níveis)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormulaVariablesTest, ComeFromTheSurfaceLayerAndTheYield) {
   Entrada entrada;
-  entrada.superficie = Parametros{{{"vPercent", 45}, {"t", 7}, {"phCaCl2", 5.1}, {"argilaPercent", 30},
-                                   {"mPercent", 12}, {"phAgua", 6}},
+  entrada.superficie = Parametros{{{"vPercent", 45},
+                                   {"t", 7},
+                                   {"phCaCl2", 5.1},
+                                   {"argilaPercent", 30},
+                                   {"mPercent", 12},
+                                   {"phAgua", 6}},
                                   {{"ca_mg", 3}}};
   entrada.subsolo = Parametros{{{"k", 0.1}, {"argilaPercent", 50}}, {}};
   entrada.produtividade = 3.6;
-  Variaveis expected{{"V", 45}, {"T", 7},  {"CTC", 7},       {"pH", 5.1},
+  Variaveis expected{{"V", 45}, {"T", 7},       {"CTC", 7},   {"pH", 5.1},
                      {"m", 12}, {"argila", 30}, {"Prod", 3.6}};
   EXPECT_EQ(variaveisEntrada(entrada), expected);  // no subsoil K, no phAgua, no fallback clay
   EXPECT_TRUE(variaveisEntrada(Entrada{}).empty());
@@ -132,14 +132,23 @@ TEST_P(FormulaProductTest, TurnsTheValueIntoADose) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, FormulaProductTest,
     ::testing::Values(
-        ProductRow{"example", " se(V < 70, (70 - V) * T / 85 * 1000, 0) ", 1882.3529411764705,
-                   "Fórmula: se(V < 70, (70 - V) * T / 85 * 1000, 0) = 1882.3529411764705", {}},
+        ProductRow{"example",
+                   " se(V < 70, (70 - V) * T / 85 * 1000, 0) ",
+                   1882.3529411764705,
+                   "Fórmula: se(V < 70, (70 - V) * T / 85 * 1000, 0) = 1882.3529411764705",
+                   {}},
         ProductRow{"negative", "V - 55", 0, "Fórmula: V - 55 = 0", {"Resultado negativo → 0."}},
         ProductRow{"infinite", "min()", 0, "Fórmula: min() = 0", {}},
         ProductRow{"fault", "P * 2", 0, "Fórmula: P * 2", {"Sem valor para \"P\" no laudo"}},
-        ProductRow{"blank", "   ", 0, "Fórmula personalizada sem expressão.",
+        ProductRow{"blank",
+                   "   ",
+                   0,
+                   "Fórmula personalizada sem expressão.",
                    {"Defina a expressão da fórmula personalizada."}},
-        ProductRow{"absent", std::nullopt, 0, "Fórmula personalizada sem expressão.",
+        ProductRow{"absent",
+                   std::nullopt,
+                   0,
+                   "Fórmula personalizada sem expressão.",
                    {"Defina a expressão da fórmula personalizada."}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,7 +1,8 @@
+#include "terralux/agro/laudo.hpp"
+
 #include <gtest/gtest.h>
 
 #include "terralux/agro/attribute_catalogue.hpp"
-#include "terralux/agro/laudo.hpp"
 
 namespace terralux::agro {
 namespace {
@@ -19,7 +20,10 @@ AmostraLaudo row(std::string id, double topo, double base, std::map<std::string,
 }
 
 TEST(DepthRuleTest, ReadsTypedDepths) {
-  struct Row { json in; double topo, base; };
+  struct Row {
+    json in;
+    double topo, base;
+  };
   for (const Row& r : {Row{"", 0, 20}, Row{nullptr, 0, 20}, Row{"40", 0, 40}, Row{"20-40", 20, 40},
                        Row{"20 a 40 cm", 20, 40}, Row{"0 a 20 cm", 0, 20}, Row{"10-20-30", 10, 20},
                        Row{"cm", 0, 20}, Row{40, 0, 40}, Row{"  ", 0, 20}}) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "terralux/agro/ranges.hpp"
+
+#include <gtest/gtest.h>
 
 namespace terralux::agro {
 namespace {
@@ -34,18 +34,17 @@ const std::optional<double> kNull;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClassifyDefaultsTest,
-    ::testing::Values(
-        ClassifyRow{"vAtLimitIsNext", "vPercent", 70, "alto", 70, kNull},
-        ClassifyRow{"vJustBelow", "vPercent", 69.9, "adequado", 50, 70},
-        ClassifyRow{"mZero", "mPercent", 0, "sem restrição", kNull, 15},
-        ClassifyRow{"mFifty", "mPercent", 50, "muito alto (tóxico)", 50, kNull},
-        ClassifyRow{"kAtLimit", "k", 0.35, "alto", 0.35, kNull},
-        ClassifyRow{"kZero", "k", 0, "muito baixo", kNull, 0.05},
-        ClassifyRow{"negative", "k", -1, "muito baixo", kNull, 0.05},
-        ClassifyRow{"phAtFive", "phCaCl2", 5.0, "acidez média", 5, 5.5},
-        ClassifyRow{"missing", "k", kNull, std::nullopt, kNull, kNull},
-        ClassifyRow{"notFinite", "k", INFINITY, std::nullopt, kNull, kNull},
-        ClassifyRow{"noRanges", "al", 1, std::nullopt, kNull, kNull}),
+    ::testing::Values(ClassifyRow{"vAtLimitIsNext", "vPercent", 70, "alto", 70, kNull},
+                      ClassifyRow{"vJustBelow", "vPercent", 69.9, "adequado", 50, 70},
+                      ClassifyRow{"mZero", "mPercent", 0, "sem restrição", kNull, 15},
+                      ClassifyRow{"mFifty", "mPercent", 50, "muito alto (tóxico)", 50, kNull},
+                      ClassifyRow{"kAtLimit", "k", 0.35, "alto", 0.35, kNull},
+                      ClassifyRow{"kZero", "k", 0, "muito baixo", kNull, 0.05},
+                      ClassifyRow{"negative", "k", -1, "muito baixo", kNull, 0.05},
+                      ClassifyRow{"phAtFive", "phCaCl2", 5.0, "acidez média", 5, 5.5},
+                      ClassifyRow{"missing", "k", kNull, std::nullopt, kNull, kNull},
+                      ClassifyRow{"notFinite", "k", INFINITY, std::nullopt, kNull, kNull},
+                      ClassifyRow{"noRanges", "al", 1, std::nullopt, kNull, kNull}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClassifyTest, UsesStoredOrderAndTheLastRangeAboveEveryLimit) {
@@ -65,7 +64,8 @@ TEST(NormaliseRangesTest, SortsKeepsLastOpenRangeAndDropsUnknownKeys) {
           {"ate": 0.1, "classe": "a", "cor": "#aaaaaa"},
           {"ate": null, "classe": "y", "cor": "#222222"},
           {"ate": 0.1, "classe": "b", "cor": "#bbbbbb"}],
-    "ca": [], "al": [{"ate": 1, "classe": "z", "cor": "#000000"}]})").get<Faixas>();
+    "ca": [], "al": [{"ate": 1, "classe": "z", "cor": "#000000"}]})")
+                   .get<Faixas>();
   auto expected = json::parse(R"({
     "k": [{"ate": 0.1, "classe": "a", "cor": "#aaaaaa"},
           {"ate": 0.1, "classe": "b", "cor": "#bbbbbb"},

@@ -1,17 +1,24 @@
+#include "terralux/text/label_key.hpp"
+
 #include <gtest/gtest.h>
 
-#include "terralux/text/label_key.hpp"
 #include "terralux/text/white_space.hpp"
 
 namespace terralux::text {
 namespace {
 
 TEST(LabelKeyTest, FoldsAccentsCaseAndBlanks) {
-  struct Row { const char* in; const char* out; };
+  struct Row {
+    const char* in;
+    const char* out;
+  };
   for (Row row : {Row{"Determinação", "determinacao"}, Row{"pH  CaCl2", "ph cacl2"},
                   Row{"  Município: ", "municipio:"}, Row{"NÚMERO\u00a0SAFRAR", "numero safrar"},
-                  Row{"H+Al", "h+al"}, Row{"M.O", "m.o"}, Row{"", ""},
-                  Row{"Ca\t\n/Mg", "ca /mg"}, Row{"\xff" "a", "\xef\xbf\xbd" "a"}}) {
+                  Row{"H+Al", "h+al"}, Row{"M.O", "m.o"}, Row{"", ""}, Row{"Ca\t\n/Mg", "ca /mg"},
+                  Row{"\xff"
+                      "a",
+                      "\xef\xbf\xbd"
+                      "a"}}) {
     EXPECT_EQ(chaveRotulo(row.in), row.out) << row.in;
   }
 }

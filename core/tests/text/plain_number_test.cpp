@@ -1,14 +1,16 @@
+#include "terralux/text/plain_number.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "terralux/text/plain_number.hpp"
 
 namespace terralux::text {
 namespace {
 
 TEST(PlainNumberTest, RoundsHalvesUpwards) {
-  struct Row { double in, out; };
+  struct Row {
+    double in, out;
+  };
   for (Row row : {Row{2.5, 3}, Row{-2.5, -2}, Row{0.49999999999999994, 0}, Row{941.176, 941},
                   Row{-0.4, 0}, Row{78.3333, 78}, Row{1e300, 1e300}}) {
     EXPECT_EQ(arredondar(row.in), row.out) << row.in;
@@ -17,16 +19,24 @@ TEST(PlainNumberTest, RoundsHalvesUpwards) {
 }
 
 TEST(PlainNumberTest, WritesShortestPlainForm) {
-  struct Row { double in; const char* out; };
-  for (Row row : {Row{0.15, "0.15"}, Row{5000, "5000"}, Row{12.5, "12.5"}, Row{-0.0, "0"},
-                  Row{1882.3529411764705, "1882.3529411764705"}, Row{0.1 + 0.2, "0.30000000000000004"},
-                  Row{1e21, "1000000000000000000000"}, Row{1e-7, "0.0000001"}, Row{-3, "-3"}}) {
+  struct Row {
+    double in;
+    const char* out;
+  };
+  for (Row row :
+       {Row{0.15, "0.15"}, Row{5000, "5000"}, Row{12.5, "12.5"}, Row{-0.0, "0"},
+        Row{1882.3529411764705, "1882.3529411764705"}, Row{0.1 + 0.2, "0.30000000000000004"},
+        Row{1e21, "1000000000000000000000"}, Row{1e-7, "0.0000001"}, Row{-3, "-3"}}) {
     EXPECT_EQ(numeroSimples(row.in), row.out);
   }
 }
 
 TEST(PlainNumberTest, WritesFixedDecimalsWithHalvesAwayFromZero) {
-  struct Row { double in; int decimals; const char* out; };
+  struct Row {
+    double in;
+    int decimals;
+    const char* out;
+  };
   for (Row row : {Row{0.8, 2, "0.80"}, Row{0.9411764705882353, 2, "0.94"}, Row{0.125, 2, "0.13"},
                   Row{1.005, 2, "1.00"},  // 1.005 is stored just below the half
                   Row{46.99999999999999, 0, "47"}, Row{0.5, 0, "1"}, Row{9.995, 2, "9.99"},

@@ -33,10 +33,10 @@ struct Cabecalho {
 
 //! One sample and depth layer of a laudo.
 struct AmostraLaudo {
-  std::string id;                             //!< key matched against zones
-  std::optional<std::string> identificacao;   //!< as printed (PDF reader)
-  std::optional<std::string> talhao;          //!< may be empty text (PDF reader)
-  std::optional<std::string> numeroSafrar;    //!< "1234/2024" (PDF reader)
+  std::string id;                            //!< key matched against zones
+  std::optional<std::string> identificacao;  //!< as printed (PDF reader)
+  std::optional<std::string> talhao;         //!< may be empty text (PDF reader)
+  std::optional<std::string> numeroSafrar;   //!< "1234/2024" (PDF reader)
   Profundidade profundidade;
   Parametros parametros;
   bool temCoordenadas = false;

@@ -70,8 +70,8 @@ using Overrides = std::map<std::string, std::map<std::string, double>>;
 
 //! Replaces `dose` where the zone has a hand-typed dose for the product; the trail and the
 //! warnings stay those of the computation.
-std::map<std::string, ResultadoZona> aplicarOverrides(std::map<std::string, ResultadoZona> resultados,
-                                                      const Overrides& overrides);
+std::map<std::string, ResultadoZona> aplicarOverrides(
+    std::map<std::string, ResultadoZona> resultados, const Overrides& overrides);
 
 void to_json(nlohmann::json& j, const RecomendacoesAmostra& r);
 void to_json(nlohmann::json& j, const ParZona& p);
