@@ -26,15 +26,13 @@ std::optional<double> numberAt(const nlohmann::json& in, const char* key) {
 
 using Lanes = double __attribute__((vector_size(32)));
 
-// Internal and always inlined: the AVX-sized return value never crosses a call boundary.
+// Four doubles from memory, unaligned. Written into a variable rather than returned from a
+// helper: a function returning a 256-bit vector has a different ABI in the AVX2 clone and
+// the default one, which clang refuses outright.
+#define TERRALUX_LOAD_LANES(lanes, from) std::memcpy(&(lanes), (from), sizeof(Lanes))
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-[[gnu::always_inline]] inline Lanes load(const double* from) {
-  Lanes lanes;
-  std::memcpy(&lanes, from, sizeof lanes);
-  return lanes;
-}
-
 struct Sums {
   double weighted = 0;
   double weights = 0;
@@ -52,12 +50,19 @@ __attribute__((target_clones("avx2", "default"))) Sums inverseSquareSums(
         nearest1 = inf;
   std::size_t sample = 0;
   for (; sample + 8 <= count; sample += 8) {
-    const Lanes dx0 = load(lons + sample) - xs, dy0 = load(lats + sample) - ys;
-    const Lanes dx1 = load(lons + sample + 4) - xs, dy1 = load(lats + sample + 4) - ys;
+    Lanes lon0, lat0, lon1, lat1, value0, value1;
+    TERRALUX_LOAD_LANES(lon0, lons + sample);
+    TERRALUX_LOAD_LANES(lat0, lats + sample);
+    TERRALUX_LOAD_LANES(lon1, lons + sample + 4);
+    TERRALUX_LOAD_LANES(lat1, lats + sample + 4);
+    TERRALUX_LOAD_LANES(value0, values + sample);
+    TERRALUX_LOAD_LANES(value1, values + sample + 4);
+    const Lanes dx0 = lon0 - xs, dy0 = lat0 - ys;
+    const Lanes dx1 = lon1 - xs, dy1 = lat1 - ys;
     const Lanes d20 = dx0 * dx0 + dy0 * dy0, d21 = dx1 * dx1 + dy1 * dy1;
     const Lanes w0 = 1.0 / d20, w1 = 1.0 / d21;
-    weighted0 += w0 * load(values + sample);
-    weighted1 += w1 * load(values + sample + 4);
+    weighted0 += w0 * value0;
+    weighted1 += w1 * value1;
     weights0 += w0;
     weights1 += w1;
     nearest0 = d20 < nearest0 ? d20 : nearest0;
