@@ -32,4 +32,12 @@ std::vector<ZonaMapa> lerZonasMapa(const nlohmann::json& zonas) {
   return result;
 }
 
+std::optional<geo::BBox> caixaDasZonas(const std::vector<ZonaMapa>& zonas) {
+  std::vector<geo::AreaGeometry> geometrias;
+  for (const auto& zona : zonas) {
+    if (zona.geometria) geometrias.push_back(*zona.geometria);
+  }
+  return geo::bbox(geometrias);
+}
+
 }  // namespace terralux::exporting

@@ -79,21 +79,9 @@ void desenharLegenda(PdfDocumento& pdf, const Rampa& rampa, double x, double y) 
 //! Zones as vectors scaled into the box; returns false when there is nothing to draw.
 bool desenharMapaVetorial(PdfDocumento& pdf, const RelatorioEntrada& e, const Coloracao& c, double bx, double by,
                           double bw, double bh) {
-  double oeste = INFINITY, sul = INFINITY, leste = -INFINITY, norte = -INFINITY;
-  for (const auto& zona : e.zonas) {
-    if (!zona.geometria) continue;
-    for (const auto& poligono : zona.geometria->polygons) {
-      for (const auto& anel : poligono) {
-        for (const auto& pos : anel) {
-          oeste = std::min(oeste, pos.lon);
-          leste = std::max(leste, pos.lon);
-          sul = std::min(sul, pos.lat);
-          norte = std::max(norte, pos.lat);
-        }
-      }
-    }
-  }
-  if (!std::isfinite(oeste) || !std::isfinite(norte)) return false;
+  const auto caixa = caixaDasZonas(e.zonas);
+  if (!caixa) return false;
+  const double oeste = caixa->west, sul = caixa->south, leste = caixa->east, norte = caixa->north;
   const double spanLon = leste - oeste > 0 ? leste - oeste : 1;
   const double spanLat = norte - sul > 0 ? norte - sul : 1;
   const double escala = std::min(bw / spanLon, bh / spanLat);

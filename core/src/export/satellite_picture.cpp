@@ -149,21 +149,9 @@ ImagemRgba rgbaDe(cairo_surface_t* surface) {
 std::optional<ImagemRelatorio> mapaSatelite(const std::vector<ZonaMapa>& zonas,
                                             const std::optional<std::string>& campo,
                                             const OpcoesSatelite& opcoes) {
-  double oeste = INFINITY, sul = INFINITY, leste = -INFINITY, norte = -INFINITY;
-  for (const auto& zona : zonas) {
-    if (!zona.geometria) continue;
-    for (const auto& poligono : zona.geometria->polygons) {
-      for (const auto& anel : poligono) {
-        for (const auto& pos : anel) {
-          oeste = std::min(oeste, pos.lon);
-          leste = std::max(leste, pos.lon);
-          sul = std::min(sul, pos.lat);
-          norte = std::max(norte, pos.lat);
-        }
-      }
-    }
-  }
-  if (!std::isfinite(oeste) || !std::isfinite(leste) || !std::isfinite(sul) || !std::isfinite(norte)) return std::nullopt;
+  const auto caixa = caixaDasZonas(zonas);
+  if (!caixa) return std::nullopt;
+  const double oeste = caixa->west, sul = caixa->south, leste = caixa->east, norte = caixa->north;
 
   int z = 2;
   for (int tentativa = 19; tentativa >= 3; --tentativa) {

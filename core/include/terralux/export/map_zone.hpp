@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terralux/geo/bbox.hpp"
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,5 +28,8 @@ void from_json(const nlohmann::json& j, ZonaMapa& zona);
 
 //! The zones of a zone list; a missing or non-array input gives none.
 std::vector<ZonaMapa> lerZonasMapa(const nlohmann::json& zonas);
+
+//! Box over every zone that has a geometry; none when no zone has a position.
+std::optional<geo::BBox> caixaDasZonas(const std::vector<ZonaMapa>& zonas);
 
 }  // namespace terralux::exporting
