@@ -163,6 +163,29 @@ std::string nomeCampoDbf(const std::string& rotulo) {
   return nome.empty() ? "valor" : nome;
 }
 
+// A DBF table of one field: header, the field's descriptor and the terminators, with the
+// records left blank for the caller to fill at kCabecalhoDbf + registro * index.
+constexpr size_t kCabecalhoDbf = 32 + 32 + 1;
+
+ByteWriter tabelaDbfUmCampo(size_t registros, size_t registro, const std::string& nome,
+                            char tipo, std::uint8_t largura, std::uint8_t decimais) {
+  ByteWriter dbf(kCabecalhoDbf + registro * registros + 1);
+  dbf.byte(0, 3);
+  dbf.byte(1, 24);
+  dbf.byte(2, 1);
+  dbf.byte(3, 1);
+  dbf.le32(4, static_cast<std::int32_t>(registros));
+  dbf.le16(8, kCabecalhoDbf);
+  dbf.le16(10, registro);
+  dbf.text(32, nome);
+  dbf.byte(43, tipo);
+  dbf.byte(48, largura);
+  dbf.byte(49, decimais);
+  dbf.byte(64, 0x0D);
+  dbf.byte(kCabecalhoDbf + registro * registros, 0x1A);
+  return dbf;
+}
+
 Shapefile shapefilePoligonos(const std::vector<ZonaMapa>& zonas, const std::string& campo) {
   std::vector<ShapePreparada> shapes;
   shapes.reserve(zonas.size());
@@ -212,27 +235,14 @@ Shapefile shapefilePoligonos(const std::vector<ZonaMapa>& zonas, const std::stri
     at += 8 + conteudo;
   }
 
-  constexpr size_t kCabecalhoDbf = 32 + 32 + 1;
   constexpr size_t kRegistro = 1 + kLarguraNumero;
-  ByteWriter dbf(kCabecalhoDbf + kRegistro * zonas.size() + 1);
-  dbf.byte(0, 3);
-  dbf.byte(1, 24);
-  dbf.byte(2, 1);
-  dbf.byte(3, 1);
-  dbf.le32(4, static_cast<std::int32_t>(zonas.size()));
-  dbf.le16(8, kCabecalhoDbf);
-  dbf.le16(10, kRegistro);
-  dbf.text(32, nomeCampoDbf(campo));
-  dbf.byte(43, 'N');
-  dbf.byte(48, kLarguraNumero);
-  dbf.byte(49, 6);
-  dbf.byte(64, 0x0D);
+  ByteWriter dbf =
+      tabelaDbfUmCampo(zonas.size(), kRegistro, nomeCampoDbf(campo), 'N', kLarguraNumero, 6);
   for (size_t zona_idx = 0; zona_idx < zonas.size(); ++zona_idx) {
     const size_t registro = kCabecalhoDbf + kRegistro * zona_idx;
     dbf.byte(registro, ' ');
     dbf.text(registro + 1, valorDbf(zonas[zona_idx].valor(campo)));
   }
-  dbf.byte(kCabecalhoDbf + kRegistro * zonas.size(), 0x1A);
   return {shp.take(), shx.take(), dbf.take(), kPrjWgs84};
 }
 
@@ -256,20 +266,8 @@ Shapefile shapefilePontos(const std::vector<PontoShape>& pontos) {
     shx.be32(100 + 8 * ponto_idx + 4, 10);
   }
 
-  constexpr size_t kCabecalhoDbf = 65;
   constexpr size_t kRegistro = 1 + kLarguraId;
-  ByteWriter dbf(kCabecalhoDbf + kRegistro * pontos.size() + 1);
-  dbf.byte(0, 3);
-  dbf.byte(1, 24);
-  dbf.byte(2, 1);
-  dbf.byte(3, 1);
-  dbf.le32(4, static_cast<std::int32_t>(pontos.size()));
-  dbf.le16(8, kCabecalhoDbf);
-  dbf.le16(10, kRegistro);
-  dbf.text(32, "ID");
-  dbf.byte(43, 'C');
-  dbf.byte(48, kLarguraId);
-  dbf.byte(64, 0x0D);
+  ByteWriter dbf = tabelaDbfUmCampo(pontos.size(), kRegistro, "ID", 'C', kLarguraId, 0);
   for (size_t ponto_idx = 0; ponto_idx < pontos.size(); ++ponto_idx) {
     const size_t registro = kCabecalhoDbf + kRegistro * ponto_idx;
     std::string id = bytesBaixos(pontos[ponto_idx].id, kLarguraId);
@@ -277,7 +275,6 @@ Shapefile shapefilePontos(const std::vector<PontoShape>& pontos) {
     dbf.byte(registro, ' ');
     dbf.text(registro + 1, id);
   }
-  dbf.byte(kCabecalhoDbf + kRegistro * pontos.size(), 0x1A);
   return {shp.take(), shx.take(), dbf.take(), kPrjWgs84};
 }
 
