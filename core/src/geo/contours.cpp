@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
+#include <span>
 
 namespace terralux::geo {
 
@@ -49,145 +51,196 @@ constexpr std::array<Case, 16> buildCases() {
 constexpr std::array<Case, 16> kCases = buildCases();
 
 //! Vertices are cell-side midpoints, named by the two cell centres they sit between in a
-//! grid padded by one empty cell on every side. Each vertex has two slots: one for the
-//! outline of the first centre's class, one for the second's.
+//! grid padded by one empty cell on every side. Only vertices some outline passes through
+//! are stored; each has two slots (keys 2v and 2v + 1): one for the outline of the first
+//! centre's class, one for the second's.
 class Tracer {
  public:
   Tracer(const std::vector<std::uint8_t>& labels, int width, int height)
-      : labels_(labels), width_(width), height_(height), next_(scratch().next),
-        prev_(scratch().prev), forced_(scratch().forced), visited_(scratch().visited) {
-    horizontalCount_ = static_cast<size_t>(width + 1) * (height + 2);
-    const size_t vertexCount = horizontalCount_ + static_cast<size_t>(width + 2) * (height + 1);
-    next_.assign(vertexCount * 2, -1);
-    prev_.assign(vertexCount * 2, -1);
-    forced_.assign(vertexCount, 0);
-    visited_.assign(vertexCount * 2, 0);
+      : labels_(labels), width_(width), height_(height), tables_(scratch()) {
+    horizontalCount_ = static_cast<std::int64_t>(width + 1) * (height + 2);
+    tables_.vertices.clear();
+    tables_.next.clear();
+    tables_.prev.clear();
   }
 
+  //! One pass over the squares, row by row, keeping only the vertex names of the current
+  //! row of squares; most squares are uniform and are skipped eight at a time.
   void march() {
+    const size_t w = static_cast<size_t>(width_);
+    // Padded rows with room for the eight-byte loads past the last square.
+    std::vector<std::uint8_t> upper(w + 2 + 8, 0), lower(w + 2 + 8, 0);
+    std::vector<std::int32_t> topIds(w + 1, -1), bottomIds(w + 1, -1), sideIds(w + 2, -1);
     for (int j = 0; j <= height_; ++j) {
-      for (int i = 0; i <= width_; ++i) {
-        const std::uint8_t tl = label(i, j), tr = label(i + 1, j);
-        const std::uint8_t br = label(i + 1, j + 1), bl = label(i, j + 1);
-        if (tl == tr && tr == br && br == bl) continue;
-        const std::array<std::int64_t, 4> edgeVertex = {
-            horizontal(i, j), vertical(i + 1, j), horizontal(i, j + 1), vertical(i, j)};
-        const std::array<std::uint8_t, 4> corners = {tl, tr, br, bl};
-        for (int corner_idx = 0; corner_idx < 4; ++corner_idx) {
-          const std::uint8_t cls = corners[corner_idx];
-          if (cls == 0) continue;
-          bool seen = false;
-          for (int earlier = 0; earlier < corner_idx; ++earlier) seen |= corners[earlier] == cls;
-          if (seen) continue;
-          const int bits = (tl == cls) | (tr == cls) << 1 | (br == cls) << 2 | (bl == cls) << 3;
-          const Case& entry = kCases[bits];
-          const bool saddle = bits == 5 || bits == 10;
-          for (int seg_idx = 0; seg_idx < entry.count; ++seg_idx) {
-            const std::int64_t from = edgeVertex[entry.segments[seg_idx].from];
-            const std::int64_t to = edgeVertex[entry.segments[seg_idx].to];
-            const std::int64_t fromKey = key(from, cls), toKey = key(to, cls);
-            next_[fromKey] = static_cast<std::int32_t>(toKey);
-            prev_[toKey] = static_cast<std::int32_t>(fromKey);
-            if (saddle) forced_[from] = forced_[to] = 1;
-          }
+      std::swap(upper, lower);
+      if (j < height_) {
+        std::copy_n(labels_.begin() + static_cast<std::ptrdiff_t>(j * w), w, lower.begin() + 1);
+      } else {
+        std::fill(lower.begin(), lower.end(), 0);
+      }
+      std::swap(topIds, bottomIds);
+      std::fill(bottomIds.begin(), bottomIds.end(), -1);
+      std::fill(sideIds.begin(), sideIds.end(), -1);
+      for (size_t chunk = 0; chunk <= w; chunk += 8) {
+        std::uint64_t a, b, c, d;
+        std::memcpy(&a, &upper[chunk], 8);
+        std::memcpy(&b, &upper[chunk + 1], 8);
+        std::memcpy(&c, &lower[chunk], 8);
+        std::memcpy(&d, &lower[chunk + 1], 8);
+        if (((a ^ b) | (c ^ d) | (a ^ c)) == 0) continue;
+        for (size_t i = chunk; i < std::min(chunk + 8, w + 1); ++i) {
+          square(static_cast<int>(i), j, upper, lower, topIds, bottomIds, sideIds);
         }
       }
     }
   }
 
-  //! Every closed outline as a list of vertex keys, with the class it belongs to.
+  //! Every closed outline as a list of keys with the class it belongs to, each starting at
+  //! its lowest-named vertex and visited in the order of those names, so the result does
+  //! not depend on the order vertices were met in.
   template <typename Visit>
   void rings(Visit&& visit) {
-    std::vector<std::uint8_t>& visited = visited_;
-    std::vector<std::int64_t> ring;
-    for (std::int64_t start = 0; start < static_cast<std::int64_t>(next_.size()); ++start) {
-      if (next_[start] < 0 || visited[start]) continue;
-      ring.clear();
-      std::int64_t current = start;
+    const std::vector<std::int32_t>& next = tables_.next;
+    std::vector<std::uint8_t>& visited = tables_.visited;
+    visited.assign(next.size(), 0);
+    std::vector<std::int32_t>& flat = tables_.flat;
+    flat.clear();
+    struct Found {
+      std::int64_t name;
+      size_t begin, end;
+    };
+    std::vector<Found> found;
+    for (std::int32_t start = 0; start < static_cast<std::int32_t>(next.size()); ++start) {
+      if (next[start] < 0 || visited[start]) continue;
+      const size_t begin = flat.size();
+      size_t lowest = begin;
+      std::int32_t current = start;
       while (!visited[current]) {
         visited[current] = 1;
-        ring.push_back(current);
-        current = next_[current];
+        if (flat.size() > begin && name(current) < name(flat[lowest])) lowest = flat.size();
+        flat.push_back(current);
+        current = next[current];
       }
-      visit(ring, classOfKey(start));
+      std::rotate(flat.begin() + static_cast<std::ptrdiff_t>(begin),
+                  flat.begin() + static_cast<std::ptrdiff_t>(lowest), flat.end());
+      found.push_back({name(flat[begin]), begin, flat.size()});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+    for (const Found& ring : found) {
+      const std::span<const std::int32_t> keys(flat.data() + ring.begin, ring.end - ring.begin);
+      visit(keys, classOfKey(keys.front()));
     }
   }
 
-  GridPoint point(std::int64_t key) const {
-    const std::int64_t vertex = key >> 1;
-    if (vertex < static_cast<std::int64_t>(horizontalCount_)) {
-      const std::int64_t j = vertex / (width_ + 1), i = vertex % (width_ + 1);
-      return {static_cast<double>(i), static_cast<double>(j) - 0.5};
-    }
-    const std::int64_t rest = vertex - static_cast<std::int64_t>(horizontalCount_);
-    const std::int64_t j = rest / (width_ + 2), i = rest % (width_ + 2);
-    return {static_cast<double>(i) - 0.5, static_cast<double>(j)};
-  }
+  GridPoint point(std::int32_t key) const { return tables_.vertices[key >> 1].position; }
+  size_t keyCount() const { return tables_.next.size(); }
+
+  //! The vertex's place in the padded grid's numbering: row-major horizontal sides first.
+  std::int64_t vertexName(std::int32_t key) const { return tables_.vertices[key >> 1].name; }
 
   //! The class on the other side of the outline at this vertex (0 for no class).
-  std::uint8_t otherClass(std::int64_t key) const {
-    auto [first, second] = centres(key >> 1);
-    return (key & 1) ? first : second;
+  std::uint8_t otherClass(std::int32_t key) const {
+    return tables_.vertices[key >> 1].classes[(key & 1) ^ 1];
   }
 
   //! A vertex where the outline may not be simplified away: it sits at a saddle, or the
   //! neighbouring class's outline does not run along this one on both sides of it.
-  bool isNode(std::int64_t key) const {
-    if (forced_[key >> 1]) return true;
+  bool isNode(std::int32_t key) const {
+    if (tables_.vertices[key >> 1].forced) return true;
     if (otherClass(key) == 0) return false;
-    const std::int64_t other = key ^ 1;
-    return (next_[key] >> 1) != (prev_[other] >> 1) || (prev_[key] >> 1) != (next_[other] >> 1);
+    const std::int32_t other = key ^ 1;
+    const auto& next = tables_.next;
+    const auto& prev = tables_.prev;
+    return (next[key] >> 1) != (prev[other] >> 1) || (prev[key] >> 1) != (next[other] >> 1);
   }
 
  private:
-  std::uint8_t label(int i, int j) const {
-    if (i < 1 || j < 1 || i > width_ || j > height_) return 0;
-    return labels_[static_cast<size_t>(j - 1) * width_ + (i - 1)];
-  }
-  std::int64_t horizontal(int i, int j) const {
-    return static_cast<std::int64_t>(j) * (width_ + 1) + i;
-  }
-  std::int64_t vertical(int i, int j) const {
-    return static_cast<std::int64_t>(horizontalCount_) + static_cast<std::int64_t>(j) * (width_ + 2) + i;
-  }
-  std::pair<std::uint8_t, std::uint8_t> centres(std::int64_t vertex) const {
-    if (vertex < static_cast<std::int64_t>(horizontalCount_)) {
-      const int j = static_cast<int>(vertex / (width_ + 1)), i = static_cast<int>(vertex % (width_ + 1));
-      return {label(i, j), label(i + 1, j)};
+  struct Vertex {
+    GridPoint position;
+    std::int64_t name;
+    std::array<std::uint8_t, 2> classes;  // of the two cell centres it sits between
+    bool forced;
+  };
+
+  void square(int i, int j, const std::vector<std::uint8_t>& upper,
+              const std::vector<std::uint8_t>& lower, std::vector<std::int32_t>& topIds,
+              std::vector<std::int32_t>& bottomIds, std::vector<std::int32_t>& sideIds) {
+    const std::uint8_t tl = upper[i], tr = upper[i + 1], br = lower[i + 1], bl = lower[i];
+    if (tl == tr && tr == br && br == bl) return;
+    const std::int64_t verticalRow = horizontalCount_ + static_cast<std::int64_t>(j) * (width_ + 2);
+    // The vertex on each edge (top, right, bottom, left), named on first use.
+    auto vertexOn = [&](int edge) {
+      switch (edge) {
+        case kTop:
+          return vertex(topIds[i], {static_cast<double>(i), j - 0.5},
+                        static_cast<std::int64_t>(j) * (width_ + 1) + i, tl, tr);
+        case kRight:
+          return vertex(sideIds[i + 1], {i + 0.5, static_cast<double>(j)}, verticalRow + i + 1, tr, br);
+        case kBottom:
+          return vertex(bottomIds[i], {static_cast<double>(i), j + 0.5},
+                        static_cast<std::int64_t>(j + 1) * (width_ + 1) + i, bl, br);
+        default:
+          return vertex(sideIds[i], {i - 0.5, static_cast<double>(j)}, verticalRow + i, tl, bl);
+      }
+    };
+    const std::array<std::uint8_t, 4> corners = {tl, tr, br, bl};
+    for (int corner_idx = 0; corner_idx < 4; ++corner_idx) {
+      const std::uint8_t cls = corners[corner_idx];
+      if (cls == 0) continue;
+      bool seen = false;
+      for (int earlier = 0; earlier < corner_idx; ++earlier) seen |= corners[earlier] == cls;
+      if (seen) continue;
+      const int bits = (tl == cls) | (tr == cls) << 1 | (br == cls) << 2 | (bl == cls) << 3;
+      const Case& entry = kCases[bits];
+      const bool saddle = bits == 5 || bits == 10;
+      for (int seg_idx = 0; seg_idx < entry.count; ++seg_idx) {
+        const std::int32_t from = vertexOn(entry.segments[seg_idx].from);
+        const std::int32_t to = vertexOn(entry.segments[seg_idx].to);
+        const std::int32_t fromKey = key(from, cls), toKey = key(to, cls);
+        tables_.next[fromKey] = toKey;
+        tables_.prev[toKey] = fromKey;
+        if (saddle) tables_.vertices[from].forced = tables_.vertices[to].forced = true;
+      }
     }
-    const std::int64_t rest = vertex - static_cast<std::int64_t>(horizontalCount_);
-    const int j = static_cast<int>(rest / (width_ + 2)), i = static_cast<int>(rest % (width_ + 2));
-    return {label(i, j), label(i, j + 1)};
   }
-  std::int64_t key(std::int64_t vertex, std::uint8_t cls) const {
-    return vertex * 2 + (centres(vertex).first == cls ? 0 : 1);
+
+  std::int32_t vertex(std::int32_t& slot, GridPoint position, std::int64_t name,
+                      std::uint8_t first, std::uint8_t second) {
+    if (slot < 0) {
+      slot = static_cast<std::int32_t>(tables_.vertices.size());
+      tables_.vertices.push_back({position, name, {first, second}, false});
+      for (auto* links : {&tables_.next, &tables_.prev}) {
+        links->push_back(-1);
+        links->push_back(-1);
+      }
+    }
+    return slot;
   }
-  std::uint8_t classOfKey(std::int64_t key) const {
-    auto [first, second] = centres(key >> 1);
-    return (key & 1) ? second : first;
+
+  std::int32_t key(std::int32_t vertex, std::uint8_t cls) const {
+    return vertex * 2 + (tables_.vertices[vertex].classes[0] == cls ? 0 : 1);
   }
+  std::uint8_t classOfKey(std::int32_t key) const { return tables_.vertices[key >> 1].classes[key & 1]; }
+  //! Orders keys as the padded grid's numbering does, whatever order they were met in.
+  std::int64_t name(std::int32_t key) const { return vertexName(key) * 2 + (key & 1); }
 
   const std::vector<std::uint8_t>& labels_;
   int width_;
   int height_;
-  size_t horizontalCount_ = 0;
+  std::int64_t horizontalCount_ = 0;
   // Tables reused from call to call on this thread: fresh pages cost more than the tracing.
   struct Scratch {
-    // 32-bit keys halve the memory of the two link tables; grids of up to ~20,000² cells fit.
-    std::vector<std::int32_t> next;
+    std::vector<Vertex> vertices;
+    std::vector<std::int32_t> next;  // by key; -1 where no outline leaves
     std::vector<std::int32_t> prev;
-    std::vector<std::uint8_t> forced;
     std::vector<std::uint8_t> visited;
+    std::vector<std::int32_t> flat;  // the rings' keys one after the other
   };
   static Scratch& scratch() {
     thread_local Scratch tables;
     return tables;
   }
-
-  std::vector<std::int32_t>& next_;
-  std::vector<std::int32_t>& prev_;
-  std::vector<std::uint8_t>& forced_;
-  std::vector<std::uint8_t>& visited_;
+  Scratch& tables_;
 };
 
 double segmentDistanceSquared(const GridPoint& p, const GridPoint& a, const GridPoint& b) {
@@ -249,7 +302,7 @@ void simplifyPiece(std::vector<GridPoint> piece, bool reversed, double tolerance
 
 struct TracedRing {
   GridRing traced;
-  GridRing simplified;
+  GridRing simplified;  // empty when the ring stays as traced
   double tracedArea = 0;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
@@ -289,62 +342,113 @@ std::vector<std::vector<GridPolygon>> traceClassOutlines(const std::vector<std::
   tracer.march();
 
   const double toleranceSquared = options.simplifyTolerance * options.simplifyTolerance;
-  std::vector<std::vector<TracedRing>> outers(result.size()), holes(result.size());
-  std::vector<std::int64_t> rotated;
-  std::vector<GridPoint> piece;
-  tracer.rings([&](const std::vector<std::int64_t>& keys, std::uint8_t cls) {
-    if (cls == 0 || cls > result.size()) return;
+  // Every ring cut into pieces at its nodes, each piece simplified on its own.
+  struct Piece {
+    size_t first = 0, last = 0;  // positions in the ring's keys; `last` may be the start again
+    std::int32_t inner = -1;     // a key strictly inside the piece, when it has one
+    GridRing kept;               // simplified points after the first, the last included
+  };
+  struct WorkRing {
+    std::uint8_t cls = 0;
+    std::vector<std::int32_t> keys;  // from the first node on, when simplified
+    std::vector<Piece> pieces;
+    bool simplified = false;
     TracedRing ring;
-    ring.traced.reserve(keys.size());
-    for (std::int64_t key : keys) ring.traced.push_back(tracer.point(key));
-    ring.tracedArea = signedArea(ring.traced);
+  };
+  std::vector<WorkRing> work;
+  std::vector<std::int32_t> ringOfKey(tracer.keyCount(), -1);
+  std::vector<GridPoint> piece;
+  tracer.rings([&](std::span<const std::int32_t> keys, std::uint8_t cls) {
+    if (cls == 0 || cls > result.size()) return;
+    WorkRing& entry = work.emplace_back();
+    entry.cls = cls;
+    for (std::int32_t key : keys) ringOfKey[key] = static_cast<std::int32_t>(work.size() - 1);
+    entry.ring.traced.reserve(keys.size());
+    for (std::int32_t key : keys) entry.ring.traced.push_back(tracer.point(key));
+    entry.ring.tracedArea = signedArea(entry.ring.traced);
+    if (options.simplifyTolerance <= 0 || keys.size() <= 4) return;
 
-    ring.simplified = ring.traced;
-    if (options.simplifyTolerance > 0 && keys.size() > 4) {
-      // Start at a node (or, for a ring without one, at its lowest vertex) so pieces are
-      // the same whichever class walks them.
-      size_t startIdx = keys.size();
-      for (size_t key_idx = 0; key_idx < keys.size() && startIdx == keys.size(); ++key_idx) {
-        if (tracer.isNode(keys[key_idx])) startIdx = key_idx;
-      }
-      const bool closedPiece = startIdx == keys.size();
-      if (closedPiece) {
-        startIdx = std::min_element(keys.begin(), keys.end(),
-                                    [](auto a, auto b) { return (a >> 1) < (b >> 1); }) -
-                   keys.begin();
-      }
-      rotated.assign(keys.begin() + startIdx, keys.end());
-      rotated.insert(rotated.end(), keys.begin(), keys.begin() + startIdx);
-      GridRing simplified{tracer.point(rotated.front())};
-      size_t pieceStart = 0;
-      for (size_t key_idx = 1; key_idx <= rotated.size(); ++key_idx) {
-        const bool end = key_idx == rotated.size();
-        if (!end && (closedPiece || !tracer.isNode(rotated[key_idx]))) continue;
-        piece.clear();
-        for (size_t point_idx = pieceStart; point_idx < key_idx; ++point_idx) {
-          piece.push_back(tracer.point(rotated[point_idx]));
-        }
-        piece.push_back(tracer.point(rotated[key_idx % rotated.size()]));
-        // A piece's inner vertices all lie between the same two classes; its ends may not.
-        const std::uint8_t other =
-            key_idx - pieceStart >= 2 ? tracer.otherClass(rotated[pieceStart + 1]) : 0;
-        bool reversed = other != 0 && other < cls;
-        if (closedPiece && reversed) {
-          // The lower class walks this ring the other way round from the same lowest vertex.
-          std::reverse(piece.begin() + 1, piece.end() - 1);
-          GridRing kept{piece.front()};
-          douglasPeucker(piece, 0, piece.size() - 1, toleranceSquared, kept);
-          std::reverse(kept.begin() + 1, kept.end() - 1);
-          simplified.insert(simplified.end(), kept.begin() + 1, kept.end());
-        } else {
-          simplifyPiece(piece, reversed && !closedPiece, toleranceSquared, simplified);
-        }
-        pieceStart = key_idx;
-      }
-      simplified.pop_back();  // the closing position
-      if (simplified.size() >= 3) ring.simplified = std::move(simplified);
+    // Start at a node (or, for a ring without one, at its lowest vertex) so pieces are
+    // the same whichever class walks them.
+    size_t startIdx = keys.size();
+    for (size_t key_idx = 0; key_idx < keys.size() && startIdx == keys.size(); ++key_idx) {
+      if (tracer.isNode(keys[key_idx])) startIdx = key_idx;
     }
+    const bool closedPiece = startIdx == keys.size();
+    if (closedPiece) {
+      startIdx = std::min_element(keys.begin(), keys.end(), [&](auto a, auto b) {
+                   return tracer.vertexName(a) < tracer.vertexName(b);
+                 }) - keys.begin();
+    }
+    std::vector<std::int32_t>& rotated = entry.keys;
+    rotated.assign(keys.begin() + startIdx, keys.end());
+    rotated.insert(rotated.end(), keys.begin(), keys.begin() + startIdx);
+    size_t pieceStart = 0, keptCount = 0;
+    for (size_t key_idx = 1; key_idx <= rotated.size(); ++key_idx) {
+      const bool end = key_idx == rotated.size();
+      if (!end && (closedPiece || !tracer.isNode(rotated[key_idx]))) continue;
+      piece.clear();
+      for (size_t point_idx = pieceStart; point_idx < key_idx; ++point_idx) {
+        piece.push_back(tracer.point(rotated[point_idx]));
+      }
+      piece.push_back(tracer.point(rotated[key_idx % rotated.size()]));
+      Piece& cut = entry.pieces.emplace_back();
+      cut.first = pieceStart;
+      cut.last = key_idx;
+      // A piece's inner vertices all lie between the same two classes; its ends may not.
+      if (key_idx - pieceStart >= 2) cut.inner = rotated[pieceStart + 1];
+      const std::uint8_t other = cut.inner >= 0 ? tracer.otherClass(cut.inner) : 0;
+      bool reversed = other != 0 && other < cls;
+      if (closedPiece && reversed) {
+        // The lower class walks this ring the other way round from the same lowest vertex.
+        std::reverse(piece.begin() + 1, piece.end() - 1);
+        GridRing kept{piece.front()};
+        douglasPeucker(piece, 0, piece.size() - 1, toleranceSquared, kept);
+        std::reverse(kept.begin() + 1, kept.end() - 1);
+        cut.kept.assign(kept.begin() + 1, kept.end());
+      } else {
+        simplifyPiece(piece, reversed && !closedPiece, toleranceSquared, cut.kept);
+      }
+      keptCount += cut.kept.size();
+      pieceStart = key_idx;
+    }
+    entry.simplified = keptCount >= 3;  // the start comes back as the last piece's end
+  });
 
+  // A ring kept as traced keeps its shared borders traced on the other side too, so the
+  // two classes still meet along the same vertices. A ring that simplification would
+  // flatten or turn inside out is kept as traced, which may in turn restore borders of its
+  // neighbours: repeat until nothing changes (rings only ever go back to traced).
+  auto assemble = [&](WorkRing& entry) {
+    GridRing& simplified = entry.ring.simplified;
+    simplified.assign(1, tracer.point(entry.keys.front()));
+    for (const Piece& cut : entry.pieces) {
+      const std::int32_t neighbour =
+          cut.inner >= 0 && tracer.otherClass(cut.inner) != 0 ? ringOfKey[cut.inner ^ 1] : -1;
+      if (neighbour >= 0 && !work[neighbour].simplified) {
+        for (size_t key_idx = cut.first + 1; key_idx <= cut.last; ++key_idx) {
+          simplified.push_back(tracer.point(entry.keys[key_idx % entry.keys.size()]));
+        }
+      } else {
+        simplified.insert(simplified.end(), cut.kept.begin(), cut.kept.end());
+      }
+    }
+    simplified.pop_back();  // the closing position
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (WorkRing& entry : work) {
+      if (!entry.simplified) continue;
+      assemble(entry);
+      if (signedArea(entry.ring.simplified) * entry.ring.tracedArea <= 0) {
+        entry.simplified = false;
+        entry.ring.simplified.clear();
+        changed = true;
+      }
+    }
+  }
+  for (WorkRing& entry : work) {
+    TracedRing& ring = entry.ring;
     ring.minX = ring.maxX = ring.traced.front().x;
     ring.minY = ring.maxY = ring.traced.front().y;
     for (const GridPoint& point : ring.traced) {
@@ -353,18 +457,27 @@ std::vector<std::vector<GridPolygon>> traceClassOutlines(const std::vector<std::
       ring.minY = std::min(ring.minY, point.y);
       ring.maxY = std::max(ring.maxY, point.y);
     }
-    (ring.tracedArea > 0 ? outers : holes)[cls - 1].push_back(std::move(ring));
-  });
+  }
+  std::vector<std::vector<TracedRing>> outers(result.size()), holes(result.size());
+  for (WorkRing& entry : work) {
+    (entry.ring.tracedArea > 0 ? outers : holes)[entry.cls - 1].push_back(std::move(entry.ring));
+  }
 
   for (size_t class_idx = 0; class_idx < result.size(); ++class_idx) {
     auto& classOuters = outers[class_idx];
     std::vector<GridPolygon> polygons(classOuters.size());
     for (size_t outer_idx = 0; outer_idx < classOuters.size(); ++outer_idx) {
-      polygons[outer_idx].outer = classOuters[outer_idx].simplified;
+      TracedRing& outer = classOuters[outer_idx];
+      if (outer.simplified.empty()) {
+        polygons[outer_idx].outer = outer.traced;  // still needed to place the holes
+      } else {
+        polygons[outer_idx].outer = std::move(outer.simplified);
+      }
     }
     // A hole belongs to the smallest outer ring of its class around it.
     for (TracedRing& hole : holes[class_idx]) {
-      if (std::abs(signedArea(hole.simplified)) < options.minRingArea) continue;
+      GridRing& kept = hole.simplified.empty() ? hole.traced : hole.simplified;
+      if (options.minRingArea > 0 && std::abs(signedArea(kept)) < options.minRingArea) continue;
       const GridPoint probe = hole.traced.front();
       size_t owner = classOuters.size();
       double ownerArea = std::numeric_limits<double>::infinity();
@@ -377,10 +490,12 @@ std::vector<std::vector<GridPolygon>> traceClassOutlines(const std::vector<std::
         owner = outer_idx;
         ownerArea = outer.tracedArea;
       }
-      if (owner < classOuters.size()) polygons[owner].holes.push_back(std::move(hole.simplified));
+      if (owner < classOuters.size()) polygons[owner].holes.push_back(std::move(kept));
     }
     for (GridPolygon& polygon : polygons) {
-      if (std::abs(signedArea(polygon.outer)) < options.minRingArea) continue;
+      if (options.minRingArea > 0 && std::abs(signedArea(polygon.outer)) < options.minRingArea) {
+        continue;
+      }
       result[class_idx].push_back(std::move(polygon));
     }
   }

@@ -148,6 +148,45 @@ TEST(ContourTracer, SimplifiedClassesStayValidAndShareTheirBorders) {
   }
 }
 
+// Coarse tolerances on tiny grids: a ring too small to simplify keeps the borders it shares
+// traced on the other side as well, and no ring is flattened or turned inside out.
+struct CoarseCase {
+  std::string name;
+  Grid grid;
+  int classes;
+  double tolerance;
+};
+
+void PrintTo(const CoarseCase& row, std::ostream* out) { *out << row.name; }
+
+class CoarseSimplification : public ::testing::TestWithParam<CoarseCase> {};
+
+TEST_P(CoarseSimplification, ClassesKeepTheirAreaAndDoNotOverlap) {
+  const CoarseCase& row = GetParam();
+  auto handle = geos::context();
+  auto traced = traceClassOutlines(row.grid.labels, row.grid.width, row.grid.height, row.classes,
+                                   {row.tolerance, 0});
+  std::vector<geos::GeometryPtr> classes;
+  for (const auto& polygons : traced) {
+    for (const GridPolygon& polygon : polygons) EXPECT_GT(signedArea(polygon.outer), 0);
+    if (!polygons.empty()) classes.push_back(geos::toGeos(asGeometry(polygons)));
+  }
+  for (size_t a = 0; a < classes.size(); ++a) {
+    for (size_t b = a + 1; b < classes.size(); ++b) {
+      auto overlap = geos::checked(GEOSIntersection_r(handle, classes[a].get(), classes[b].get()),
+                                   "overlap");
+      EXPECT_LT(geos::planarArea(overlap.get()), 1e-9) << "classes " << a << "," << b;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TinyGrids, CoarseSimplification,
+    ::testing::Values(CoarseCase{"LoneCellInsideAnotherClass", grid({"313", "333"}), 3, 0.8},
+                      CoarseCase{"StripThatWouldFlatten", grid({"333", "244"}), 4, 1.2},
+                      CoarseCase{"StripUnderARow", grid({"2222", "4333"}), 4, 1.2}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(ContourTracer, MalformedGridsGiveNoOutlines) {
   EXPECT_TRUE(traceClassOutlines({1, 1, 1}, 2, 2, 1)[0].empty());
   EXPECT_TRUE(traceClassOutlines({}, 0, 0, 1)[0].empty());

@@ -38,7 +38,8 @@ struct ContourOptions {
 //!
 //! Rings with more than four vertices are simplified piecewise: a border two classes share
 //! is simplified once, so neighbouring classes keep identical borders and never overlap; a
-//! ring that would keep fewer than 3 vertices stays as traced.
+//! ring that would keep fewer than 3 vertices stays as traced, and so do the borders other
+//! classes share with it.
 std::vector<std::vector<GridPolygon>> traceClassOutlines(const std::vector<std::uint8_t>& labels,
                                                          int width, int height, int classCount,
                                                          const ContourOptions& options = {});
