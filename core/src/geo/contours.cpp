@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -50,6 +51,45 @@ constexpr std::array<Case, 16> buildCases() {
 
 constexpr std::array<Case, 16> kCases = buildCases();
 
+//! How the four corners of a square fall into classes, looked up by which pairs of corners
+//! are equal: each group's first corner and the corners of the group as bits.
+struct Partition {
+  std::uint8_t count = 0;
+  std::array<std::uint8_t, 4> first{};
+  std::array<std::uint8_t, 4> bits{};
+};
+
+// Bit k of the index says whether the corners of kPairs[k] are equal.
+constexpr std::array<std::array<int, 2>, 6> kPairs = {{{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}};
+
+constexpr std::array<Partition, 64> buildPartitions() {
+  std::array<Partition, 64> partitions{};
+  for (int equal = 0; equal < 64; ++equal) {
+    auto same = [equal](int a, int b) {
+      for (int pair = 0; pair < 6; ++pair) {
+        if (kPairs[pair][0] == a && kPairs[pair][1] == b) return ((equal >> pair) & 1) != 0;
+      }
+      return false;
+    };
+    std::array<int, 4> group{};
+    Partition& entry = partitions[equal];
+    for (int corner = 0; corner < 4; ++corner) {
+      group[corner] = -1;
+      for (int earlier = 0; earlier < corner && group[corner] < 0; ++earlier) {
+        if (same(earlier, corner)) group[corner] = group[earlier];
+      }
+      if (group[corner] < 0) {
+        group[corner] = entry.count;
+        entry.first[entry.count++] = static_cast<std::uint8_t>(corner);
+      }
+      entry.bits[group[corner]] |= static_cast<std::uint8_t>(1 << corner);
+    }
+  }
+  return partitions;
+}
+
+constexpr std::array<Partition, 64> kPartitions = buildPartitions();
+
 //! Vertices are cell-side midpoints, named by the two cell centres they sit between in a
 //! grid padded by one empty cell on every side. Only vertices some outline passes through
 //! are stored; each has two slots (keys 2v and 2v + 1): one for the outline of the first
@@ -60,8 +100,6 @@ class Tracer {
       : labels_(labels), width_(width), height_(height), tables_(scratch()) {
     horizontalCount_ = static_cast<std::int64_t>(width + 1) * (height + 2);
     tables_.vertices.clear();
-    tables_.next.clear();
-    tables_.prev.clear();
   }
 
   //! One pass over the squares, row by row, keeping only the vertex names of the current
@@ -87,9 +125,20 @@ class Tracer {
         std::memcpy(&b, &upper[chunk + 1], 8);
         std::memcpy(&c, &lower[chunk], 8);
         std::memcpy(&d, &lower[chunk + 1], 8);
-        if (((a ^ b) | (c ^ d) | (a ^ c)) == 0) continue;
-        for (size_t i = chunk; i < std::min(chunk + 8, w + 1); ++i) {
-          square(static_cast<int>(i), j, upper, lower, topIds, bottomIds, sideIds);
+        std::uint64_t mixed = (a ^ b) | (c ^ d) | (a ^ c);
+        if (mixed == 0) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+          // Byte k of `mixed` is non-zero exactly when square chunk + k is not uniform.
+          while (mixed != 0) {
+            const int byte = std::countr_zero(mixed) / 8;
+            mixed &= ~(std::uint64_t{0xff} << (byte * 8));
+            const size_t i = chunk + static_cast<size_t>(byte);
+            if (i <= w) square(static_cast<int>(i), j, upper, lower, topIds, bottomIds, sideIds);
+          }
+        } else {
+          for (size_t i = chunk; i < std::min(chunk + 8, w + 1); ++i) {
+            square(static_cast<int>(i), j, upper, lower, topIds, bottomIds, sideIds);
+          }
         }
       }
     }
@@ -100,9 +149,9 @@ class Tracer {
   //! not depend on the order vertices were met in.
   template <typename Visit>
   void rings(Visit&& visit) {
-    const std::vector<std::int32_t>& next = tables_.next;
+    const std::int32_t keys = static_cast<std::int32_t>(keyCount());
     std::vector<std::uint8_t>& visited = tables_.visited;
-    visited.assign(next.size(), 0);
+    visited.assign(static_cast<size_t>(keys), 0);
     std::vector<std::int32_t>& flat = tables_.flat;
     flat.clear();
     struct Found {
@@ -110,8 +159,8 @@ class Tracer {
       size_t begin, end;
     };
     std::vector<Found> found;
-    for (std::int32_t start = 0; start < static_cast<std::int32_t>(next.size()); ++start) {
-      if (next[start] < 0 || visited[start]) continue;
+    for (std::int32_t start = 0; start < keys; ++start) {
+      if (next(start) < 0 || visited[start]) continue;
       const size_t begin = flat.size();
       size_t lowest = begin;
       std::int32_t current = start;
@@ -119,7 +168,7 @@ class Tracer {
         visited[current] = 1;
         if (flat.size() > begin && name(current) < name(flat[lowest])) lowest = flat.size();
         flat.push_back(current);
-        current = next[current];
+        current = next(current);
       }
       std::rotate(flat.begin() + static_cast<std::ptrdiff_t>(begin),
                   flat.begin() + static_cast<std::ptrdiff_t>(lowest), flat.end());
@@ -132,8 +181,11 @@ class Tracer {
     }
   }
 
-  GridPoint point(std::int32_t key) const { return tables_.vertices[key >> 1].position; }
-  size_t keyCount() const { return tables_.next.size(); }
+  GridPoint point(std::int32_t key) const {
+    const Vertex& vertex = tables_.vertices[key >> 1];
+    return {vertex.x2 * 0.5, vertex.y2 * 0.5};
+  }
+  size_t keyCount() const { return tables_.vertices.size() * 2; }
 
   //! The vertex's place in the padded grid's numbering: row-major horizontal sides first.
   std::int64_t vertexName(std::int32_t key) const { return tables_.vertices[key >> 1].name; }
@@ -149,18 +201,21 @@ class Tracer {
     if (tables_.vertices[key >> 1].forced) return true;
     if (otherClass(key) == 0) return false;
     const std::int32_t other = key ^ 1;
-    const auto& next = tables_.next;
-    const auto& prev = tables_.prev;
-    return (next[key] >> 1) != (prev[other] >> 1) || (prev[key] >> 1) != (next[other] >> 1);
+    return (next(key) >> 1) != (prev(other) >> 1) || (prev(key) >> 1) != (next(other) >> 1);
   }
 
  private:
   struct Vertex {
-    GridPoint position;
+    std::int32_t x2, y2;  // twice the position: every coordinate is a whole or half number
     std::int64_t name;
+    std::array<std::int32_t, 2> next;  // by slot: the key the outline goes on to, or -1
+    std::array<std::int32_t, 2> prev;
     std::array<std::uint8_t, 2> classes;  // of the two cell centres it sits between
     bool forced;
   };
+
+  std::int32_t next(std::int32_t key) const { return tables_.vertices[key >> 1].next[key & 1]; }
+  std::int32_t prev(std::int32_t key) const { return tables_.vertices[key >> 1].prev[key & 1]; }
 
   void square(int i, int j, const std::vector<std::uint8_t>& upper,
               const std::vector<std::uint8_t>& lower, std::vector<std::int32_t>& topIds,
@@ -172,47 +227,43 @@ class Tracer {
     auto vertexOn = [&](int edge) {
       switch (edge) {
         case kTop:
-          return vertex(topIds[i], {static_cast<double>(i), j - 0.5},
+          return vertex(topIds[i], 2 * i, 2 * j - 1,
                         static_cast<std::int64_t>(j) * (width_ + 1) + i, tl, tr);
         case kRight:
-          return vertex(sideIds[i + 1], {i + 0.5, static_cast<double>(j)}, verticalRow + i + 1, tr, br);
+          return vertex(sideIds[i + 1], 2 * i + 1, 2 * j, verticalRow + i + 1, tr, br);
         case kBottom:
-          return vertex(bottomIds[i], {static_cast<double>(i), j + 0.5},
+          return vertex(bottomIds[i], 2 * i, 2 * j + 1,
                         static_cast<std::int64_t>(j + 1) * (width_ + 1) + i, bl, br);
         default:
-          return vertex(sideIds[i], {i - 0.5, static_cast<double>(j)}, verticalRow + i, tl, bl);
+          return vertex(sideIds[i], 2 * i - 1, 2 * j, verticalRow + i, tl, bl);
       }
     };
     const std::array<std::uint8_t, 4> corners = {tl, tr, br, bl};
-    for (int corner_idx = 0; corner_idx < 4; ++corner_idx) {
-      const std::uint8_t cls = corners[corner_idx];
+    const int equal = (tl == tr) | (tl == br) << 1 | (tl == bl) << 2 | (tr == br) << 3 |
+                      (tr == bl) << 4 | (br == bl) << 5;
+    const Partition& partition = kPartitions[equal];
+    for (int group = 0; group < partition.count; ++group) {
+      const std::uint8_t cls = corners[partition.first[group]];
       if (cls == 0) continue;
-      bool seen = false;
-      for (int earlier = 0; earlier < corner_idx; ++earlier) seen |= corners[earlier] == cls;
-      if (seen) continue;
-      const int bits = (tl == cls) | (tr == cls) << 1 | (br == cls) << 2 | (bl == cls) << 3;
+      const int bits = partition.bits[group];
       const Case& entry = kCases[bits];
       const bool saddle = bits == 5 || bits == 10;
       for (int seg_idx = 0; seg_idx < entry.count; ++seg_idx) {
         const std::int32_t from = vertexOn(entry.segments[seg_idx].from);
         const std::int32_t to = vertexOn(entry.segments[seg_idx].to);
         const std::int32_t fromKey = key(from, cls), toKey = key(to, cls);
-        tables_.next[fromKey] = toKey;
-        tables_.prev[toKey] = fromKey;
+        tables_.vertices[fromKey >> 1].next[fromKey & 1] = toKey;
+        tables_.vertices[toKey >> 1].prev[toKey & 1] = fromKey;
         if (saddle) tables_.vertices[from].forced = tables_.vertices[to].forced = true;
       }
     }
   }
 
-  std::int32_t vertex(std::int32_t& slot, GridPoint position, std::int64_t name,
+  std::int32_t vertex(std::int32_t& slot, std::int32_t x2, std::int32_t y2, std::int64_t name,
                       std::uint8_t first, std::uint8_t second) {
     if (slot < 0) {
       slot = static_cast<std::int32_t>(tables_.vertices.size());
-      tables_.vertices.push_back({position, name, {first, second}, false});
-      for (auto* links : {&tables_.next, &tables_.prev}) {
-        links->push_back(-1);
-        links->push_back(-1);
-      }
+      tables_.vertices.push_back({x2, y2, name, {-1, -1}, {-1, -1}, {first, second}, false});
     }
     return slot;
   }
@@ -231,8 +282,6 @@ class Tracer {
   // Tables reused from call to call on this thread: fresh pages cost more than the tracing.
   struct Scratch {
     std::vector<Vertex> vertices;
-    std::vector<std::int32_t> next;  // by key; -1 where no outline leaves
-    std::vector<std::int32_t> prev;
     std::vector<std::uint8_t> visited;
     std::vector<std::int32_t> flat;  // the rings' keys one after the other
   };
