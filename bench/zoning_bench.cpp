@@ -166,17 +166,23 @@ void runKernel(benchmark::State& state, const IdwGrid& grid, bool maskedOnly) {
   }
   const double dx = (grid.box.east - grid.box.west) / grid.columns;
   const double dy = (grid.box.north - grid.box.south) / grid.rows;
+  const geo::detail::IdwSamples idwSamples{lons.data(), lats.data(), values.data(), values.size()};
+  // The centres of the cells to compute, row by row, as interpolation lists them.
+  std::vector<std::vector<double>> rowXs(grid.rows);
   std::int64_t cells = 0;
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int col = 0; col < grid.columns; ++col) {
+      if (maskedOnly && !grid.mask[static_cast<size_t>(row) * grid.columns + col]) continue;
+      rowXs[row].push_back(grid.box.west + (col + 0.5) * dx);
+      ++cells;
+    }
+  }
+  std::vector<double> means;
   for (auto _ : state) {
-    cells = 0;
     for (int row = 0; row < grid.rows; ++row) {
       const double y = grid.box.north - (row + 0.5) * dy;
-      for (int col = 0; col < grid.columns; ++col) {
-        if (maskedOnly && !grid.mask[static_cast<size_t>(row) * grid.columns + col]) continue;
-        const double x = grid.box.west + (col + 0.5) * dx;
-        benchmark::DoNotOptimize(geo::detail::idwAt(x, y, lons.data(), lats.data(), values.data(), values.size(), 2));
-        ++cells;
-      }
+      geo::detail::idwRow(y, rowXs[row], idwSamples, 2, means);
+      benchmark::DoNotOptimize(means.data());
     }
   }
   state.counters["pairs_per_s"] = benchmark::Counter(static_cast<double>(cells) * state.range(0),

@@ -33,56 +33,42 @@ using Lanes = double __attribute__((vector_size(32)));
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-struct Sums {
-  double weighted = 0;
-  double weights = 0;
-  double nearest = std::numeric_limits<double>::infinity();  // smallest d²
-};
-
-// Power 2, the common case: weight 1 / d². Eight samples a step in two independent lanes
-// groups; built for AVX2 where the processor has it and plain SSE2 otherwise.
-__attribute__((target_clones("avx2", "default"))) Sums inverseSquareSums(
-    double x, double y, const double* lons, const double* lats, const double* values,
-    std::size_t count) {
-  const Lanes xs = {x, x, x, x}, ys = {y, y, y, y};
-  const Lanes inf = {INFINITY, INFINITY, INFINITY, INFINITY};
-  Lanes weighted0 = {}, weighted1 = {}, weights0 = {}, weights1 = {}, nearest0 = inf,
-        nearest1 = inf;
-  std::size_t sample = 0;
-  for (; sample + 8 <= count; sample += 8) {
-    Lanes lon0, lat0, lon1, lat1, value0, value1;
-    TERRALUX_LOAD_LANES(lon0, lons + sample);
-    TERRALUX_LOAD_LANES(lat0, lats + sample);
-    TERRALUX_LOAD_LANES(lon1, lons + sample + 4);
-    TERRALUX_LOAD_LANES(lat1, lats + sample + 4);
-    TERRALUX_LOAD_LANES(value0, values + sample);
-    TERRALUX_LOAD_LANES(value1, values + sample + 4);
-    const Lanes dx0 = lon0 - xs, dy0 = lat0 - ys;
-    const Lanes dx1 = lon1 - xs, dy1 = lat1 - ys;
-    const Lanes d20 = dx0 * dx0 + dy0 * dy0, d21 = dx1 * dx1 + dy1 * dy1;
-    const Lanes w0 = 1.0 / d20, w1 = 1.0 / d21;
-    weighted0 += w0 * value0;
-    weighted1 += w1 * value1;
-    weights0 += w0;
-    weights1 += w1;
-    nearest0 = d20 < nearest0 ? d20 : nearest0;
-    nearest1 = d21 < nearest1 ? d21 : nearest1;
+// Power 2, the common case: weight 1 / d². Eight points of one row a step, in two groups
+// of lanes, every sample in turn: each point sums its samples in the plain order, so the
+// result is the very value of the sample-by-sample loop. Built for AVX2 where the
+// processor has it and plain SSE2 otherwise. `xs` holds a multiple of eight points.
+__attribute__((target_clones("avx2", "default"))) void inverseSquareRow(
+    double y, const double* xs, std::size_t points, const double* lons, const double* lats,
+    const double* values, std::size_t count, double* weighted, double* weights,
+    double* nearest) {
+  for (std::size_t point = 0; point < points; point += 8) {
+    Lanes x0, x1;
+    TERRALUX_LOAD_LANES(x0, xs + point);
+    TERRALUX_LOAD_LANES(x1, xs + point + 4);
+    Lanes weighted0 = {}, weighted1 = {}, weights0 = {}, weights1 = {};
+    Lanes nearest0 = {INFINITY, INFINITY, INFINITY, INFINITY}, nearest1 = nearest0;
+    for (std::size_t sample = 0; sample < count; ++sample) {
+      const double dy = lats[sample] - y;
+      const double dy2 = dy * dy;
+      const Lanes lon = {lons[sample], lons[sample], lons[sample], lons[sample]};
+      const Lanes value = {values[sample], values[sample], values[sample], values[sample]};
+      const Lanes dx0 = lon - x0, dx1 = lon - x1;
+      const Lanes d20 = dx0 * dx0 + dy2, d21 = dx1 * dx1 + dy2;
+      const Lanes w0 = 1.0 / d20, w1 = 1.0 / d21;
+      weighted0 += w0 * value;
+      weighted1 += w1 * value;
+      weights0 += w0;
+      weights1 += w1;
+      nearest0 = d20 < nearest0 ? d20 : nearest0;
+      nearest1 = d21 < nearest1 ? d21 : nearest1;
+    }
+    std::memcpy(weighted + point, &weighted0, sizeof(Lanes));
+    std::memcpy(weighted + point + 4, &weighted1, sizeof(Lanes));
+    std::memcpy(weights + point, &weights0, sizeof(Lanes));
+    std::memcpy(weights + point + 4, &weights1, sizeof(Lanes));
+    std::memcpy(nearest + point, &nearest0, sizeof(Lanes));
+    std::memcpy(nearest + point + 4, &nearest1, sizeof(Lanes));
   }
-  Sums sums;
-  for (int lane = 0; lane < 4; ++lane) {
-    sums.weighted += weighted0[lane] + weighted1[lane];
-    sums.weights += weights0[lane] + weights1[lane];
-    sums.nearest = std::min({sums.nearest, nearest0[lane], nearest1[lane]});
-  }
-  for (; sample < count; ++sample) {
-    const double dx = lons[sample] - x, dy = lats[sample] - y;
-    const double d2 = dx * dx + dy * dy;
-    const double w = 1.0 / d2;
-    sums.weighted += w * values[sample];
-    sums.weights += w;
-    sums.nearest = std::min(sums.nearest, d2);
-  }
-  return sums;
 }
 #pragma GCC diagnostic pop
 
@@ -141,30 +127,54 @@ std::vector<std::uint8_t> fieldMask(const AreaGeometry& geometry, const BBox& bo
   return mask;
 }
 
-double idwAt(double x, double y, const double* lons, const double* lats, const double* values,
-             std::size_t count, double power) {
-  Sums sums;
-  if (power == 2) {
-    sums = inverseSquareSums(x, y, lons, lats, values, count);
-  } else {
+void idwRow(double y, const std::vector<double>& xs, const IdwSamples& samples, double power,
+            std::vector<double>& out) {
+  const std::size_t count = samples.count;
+  out.resize(xs.size());
+  // A centre on a sample takes the first such sample's value, as a plain scan would.
+  auto onASample = [&](double x, double& value) {
     for (std::size_t sample = 0; sample < count; ++sample) {
-      const double dx = lons[sample] - x, dy = lats[sample] - y;
-      const double d2 = dx * dx + dy * dy;
-      const double w = 1.0 / std::pow(std::sqrt(d2), power);
-      sums.weighted += w * values[sample];
-      sums.weights += w;
-      sums.nearest = std::min(sums.nearest, d2);
+      const double dx = samples.lons[sample] - x, dy = samples.lats[sample] - y;
+      if (dx * dx + dy * dy < kSameSpot) {
+        value = samples.values[sample];
+        return true;
+      }
     }
-  }
-  if (sums.nearest < kSameSpot) {
-    // A centre on a sample takes the first such sample's value, as a plain scan would.
-    for (std::size_t sample = 0; sample < count; ++sample) {
-      const double dx = lons[sample] - x, dy = lats[sample] - y;
-      if (dx * dx + dy * dy < kSameSpot) return values[sample];
+    return false;
+  };
+  if (power != 2) {
+    for (std::size_t point = 0; point < xs.size(); ++point) {
+      const double x = xs[point];
+      double weighted = 0, weights = 0, nearest = std::numeric_limits<double>::infinity();
+      for (std::size_t sample = 0; sample < count; ++sample) {
+        const double dx = samples.lons[sample] - x, dy = samples.lats[sample] - y;
+        const double d2 = dx * dx + dy * dy;
+        const double w = 1.0 / std::pow(std::sqrt(d2), power);
+        weighted += w * samples.values[sample];
+        weights += w;
+        nearest = std::min(nearest, d2);
+      }
+      if (nearest < kSameSpot && onASample(x, out[point])) continue;
+      out[point] = weights == 0 ? std::numeric_limits<double>::quiet_NaN() : weighted / weights;
     }
+    return;
   }
-  if (sums.weights == 0) return std::numeric_limits<double>::quiet_NaN();
-  return sums.weighted / sums.weights;
+  // Scratch rounded up to whole steps of eight; the extra points repeat the last one.
+  thread_local std::vector<double> padded, weighted, weights, nearest;
+  const std::size_t steps = (xs.size() + 7) / 8 * 8;
+  if (steps == 0) return;
+  padded.assign(xs.begin(), xs.end());
+  padded.resize(steps, xs.back());
+  weighted.resize(steps);
+  weights.resize(steps);
+  nearest.resize(steps);
+  inverseSquareRow(y, padded.data(), steps, samples.lons, samples.lats, samples.values, count,
+                   weighted.data(), weights.data(), nearest.data());
+  for (std::size_t point = 0; point < xs.size(); ++point) {
+    if (nearest[point] < kSameSpot && onASample(xs[point], out[point])) continue;
+    out[point] = weights[point] == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                     : weighted[point] / weights[point];
+  }
 }
 
 }  // namespace detail
@@ -213,17 +223,24 @@ Raster interpolar(const std::vector<AmostraInterpolacao>& amostras, const AreaGe
 
   const auto mask = detail::fieldMask(contorno, *box, raster.largura, raster.altura);
   raster.valores.assign(mask.size(), std::numeric_limits<double>::quiet_NaN());
+  const detail::IdwSamples samples{lons.data(), lats.data(), values.data(), values.size()};
+  std::vector<double> xs, means;
+  std::vector<int> columns;
   for (int row = 0; row < raster.altura; ++row) {
     const double y = box->north - (row + 0.5) * dy;
+    xs.clear();
+    columns.clear();
     for (int col = 0; col < raster.largura; ++col) {
-      const size_t cell = static_cast<size_t>(row) * raster.largura + col;
-      if (!mask[cell]) continue;
-      const double x = box->west + (col + 0.5) * dx;
+      if (!mask[static_cast<size_t>(row) * raster.largura + col]) continue;
+      xs.push_back(box->west + (col + 0.5) * dx);
+      columns.push_back(col);
+    }
+    detail::idwRow(y, xs, samples, power, means);
+    for (size_t point = 0; point < columns.size(); ++point) {
       // A weighted mean lies between the extreme values; rounding may step outside by an
       // ulp, which would split equal samples into classes of their own.
-      raster.valores[cell] = std::clamp(
-          detail::idwAt(x, y, lons.data(), lats.data(), values.data(), values.size(), power),
-          *lowest, *highest);
+      raster.valores[static_cast<size_t>(row) * raster.largura + columns[point]] =
+          std::clamp(means[point], *lowest, *highest);
     }
   }
   return raster;

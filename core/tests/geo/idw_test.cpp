@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,32 @@ TEST(Interpolation, MatchesThePlainFormulaForEveryClampedPower) {
         ASSERT_NEAR(raster.valores[row * raster.largura + col], expected, 1e-12 * expected)
             << "power " << asked << " cell " << col << "," << row;
       }
+    }
+  }
+}
+
+TEST(Interpolation, PowerTwoIsTheSampleBySampleLoopToTheLastBit) {
+  const AreaGeometry boundary = field();
+  const auto samples = randomSamples(11, 53, *bbox(boundary));
+  const Raster raster = interpolar(samples, boundary, {75.0, 2.0, {}, {}});
+  double lowest = samples.front().valor, highest = lowest;
+  for (const auto& sample : samples) {
+    lowest = std::min(lowest, sample.valor);
+    highest = std::max(highest, sample.valor);
+  }
+  const double dx = raster.dx(), dy = raster.dy();
+  for (int row = 0; row < raster.altura; ++row) {
+    for (int col = 0; col < raster.largura; ++col) {
+      const double x = raster.bbox.west + (col + 0.5) * dx, y = raster.bbox.north - (row + 0.5) * dy;
+      double weighted = 0, weights = 0;
+      for (const auto& sample : samples) {
+        const double ddx = sample.lon - x, ddy = sample.lat - y;
+        const double w = 1.0 / (ddx * ddx + ddy * ddy);
+        weighted += w * sample.valor;
+        weights += w;
+      }
+      ASSERT_EQ(raster.valores[row * raster.largura + col], std::clamp(weighted / weights, lowest, highest))
+          << "cell " << col << "," << row;
     }
   }
 }

@@ -53,9 +53,19 @@ namespace detail {
 std::vector<std::uint8_t> fieldMask(const AreaGeometry& geometry, const BBox& box, int columns,
                                     int rows);
 
-//! The weighted mean at (x, y) over samples held as separate coordinate and value arrays.
-double idwAt(double x, double y, const double* lons, const double* lats, const double* values,
-             std::size_t count, double power);
+//! Samples held as separate coordinate and value arrays.
+struct IdwSamples {
+  const double* lons;
+  const double* lats;
+  const double* values;
+  std::size_t count;
+};
+
+//! The weighted means at the points (xs[k], y) of one grid row, into out[k]: every sample
+//! weighs 1 / d^power, summed in sample order; a point within 1e-8° of a sample takes the
+//! first such sample's value; NaN when no sample weighs anything.
+void idwRow(double y, const std::vector<double>& xs, const IdwSamples& samples, double power,
+            std::vector<double>& out);
 
 }  // namespace detail
 
