@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 
 #include <iterator>
 
@@ -43,6 +42,32 @@ void appendNumber(std::string& out, double value) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   out.append(buffer, result.ptr);
 }
+
+void appendInteger(std::string& out, size_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void appendCorKml(std::string& out, const Cor& cor, int alpha) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto channel = [&](double v) {
+    const int c = static_cast<int>(std::clamp(std::round(v), 0.0, 255.0));
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  };
+  channel(alpha);
+  channel(cor.b);
+  channel(cor.g);
+  channel(cor.r);
+}
+
+//! Where a zone's escaped name and geometry markup sit in the shared zone text.
+struct TrechoZona {
+  size_t inicio = 0;
+  size_t fimNome = 0;
+  size_t fim = 0;
+};
 
 void appendCoordinates(std::string& out, const geo::Ring& anel) {
   out += "<coordinates>";
@@ -113,9 +138,9 @@ void from_json(const nlohmann::json& j, PontoKml& ponto) {
 }
 
 std::string corKml(const Cor& cor, int alpha) {
-  auto channel = [](double v) { return static_cast<int>(std::clamp(std::round(v), 0.0, 255.0)); };
-  return fmt::format("{:02x}{:02x}{:02x}{:02x}", channel(alpha), channel(cor.b), channel(cor.g),
-                     channel(cor.r));
+  std::string out;
+  appendCorKml(out, cor, alpha);
+  return out;
 }
 
 std::string escaparKml(std::string_view text) {
@@ -166,16 +191,24 @@ std::string kmlZonas(const std::vector<ZonaMapa>& zonas, const std::optional<std
 
 std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
                      const std::optional<std::string>& talhao) {
-  std::string out(kCabecalho);
-  size_t pontos = 0;
-  for (const auto& zona : zonas) {
-    if (!zona.geometria) continue;
-    for (const auto& poligono : zona.geometria->polygons) {
-      for (const auto& anel : poligono) pontos += anel.size();
-    }
+  // Every folder repeats each zone's name and geometry: write them once and copy them per field.
+  std::string textoZonas;
+  std::vector<TrechoZona> trechos(zonas.size());
+  for (size_t zona_idx = 0; zona_idx < zonas.size(); ++zona_idx) {
+    auto& trecho = trechos[zona_idx];
+    trecho.inicio = textoZonas.size();
+    appendEscaped(textoZonas, zonas[zona_idx].rotulo());
+    trecho.fimNome = textoZonas.size();
+    appendGeometry(textoZonas, zonas[zona_idx]);
+    trecho.fim = textoZonas.size();
   }
-  // About 40 bytes per position and 600 per placemark with its style, per map field.
-  out.reserve(campos.size() * (pontos * 40 + zonas.size() * 600) + 1024);
+
+  std::string out(kCabecalho);
+  size_t rotulos = 0;
+  for (const auto& campo : campos) rotulos += campo.rotulo.size();
+  // Fixed markup of a style and a placemark is under 450 bytes; the label goes in three times
+  // per zone (escaping may lengthen it, the reserve is only a hint).
+  out.reserve(campos.size() * (textoZonas.size() + zonas.size() * 500) + 3 * rotulos * zonas.size() + 1024);
   appendName(out, nomeDocumento(talhao, "Mapas", "Mapas"));
   out +=
       R"(<Style id="radio"><ListStyle><listItemType>radioFolder</listItemType></ListStyle></Style>)"
@@ -193,25 +226,46 @@ std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<Campo
         presentes, paletaPorChave(campo.paleta ? std::optional<std::string_view>(*campo.paleta)
                                                : std::nullopt));
     const std::string rotulo = escaparKml(campo.rotulo);
-    out += "<Folder><name>" + rotulo + "</name><visibility>";
+    out += "<Folder><name>";
+    out += rotulo;
+    out += "</name><visibility>";
     out += campo_idx == 0 ? "1" : "0";
     out += "</visibility>";
     for (size_t zona_idx = 0; zona_idx < zonas.size(); ++zona_idx) {
-      fmt::format_to(
-          std::back_inserter(out),
-          R"(<Style id="c{}-{}"><LineStyle><color>ffffffff</color><width>1.2</width></LineStyle>)"
-          "<PolyStyle><color>{}</color><fill>1</fill><outline>1</outline></PolyStyle></Style>",
-          campo_idx, zona_idx, corKml(corDaClasse(rampa, doses[zona_idx]), 180));
+      out += R"(<Style id="c)";
+      appendInteger(out, campo_idx);
+      out.push_back('-');
+      appendInteger(out, zona_idx);
+      out += R"("><LineStyle><color>ffffffff</color><width>1.2</width></LineStyle><PolyStyle><color>)";
+      appendCorKml(out, corDaClasse(rampa, doses[zona_idx]), 180);
+      out += "</color><fill>1</fill><outline>1</outline></PolyStyle></Style>";
     }
+    std::string dose;
     for (size_t zona_idx = 0; zona_idx < zonas.size(); ++zona_idx) {
-      const std::string dose = escaparKml(doses[zona_idx] ? text::numeroSimples(*doses[zona_idx]) : "sem dose");
-      out += "<Placemark>";
-      appendName(out, zonas[zona_idx].rotulo());
-      fmt::format_to(std::back_inserter(out), "<styleUrl>#c{}-{}</styleUrl>", campo_idx, zona_idx);
-      out += "<description>" + rotulo + ": " + dose + "</description>";
-      out += R"(<ExtendedData><Data name="insumo"><value>)" + rotulo +
-             R"(</value></Data><Data name="dose"><value>)" + dose + "</value></Data></ExtendedData>";
-      appendGeometry(out, zonas[zona_idx]);
+      const auto& trecho = trechos[zona_idx];
+      const std::string_view texto(textoZonas);
+      dose.clear();
+      if (doses[zona_idx]) {
+        appendNumber(dose, *doses[zona_idx]);
+      } else {
+        dose = "sem dose";
+      }
+      out += "<Placemark><name>";
+      out += texto.substr(trecho.inicio, trecho.fimNome - trecho.inicio);
+      out += "</name><styleUrl>#c";
+      appendInteger(out, campo_idx);
+      out.push_back('-');
+      appendInteger(out, zona_idx);
+      out += "</styleUrl><description>";
+      out += rotulo;
+      out += ": ";
+      out += dose;
+      out += R"(</description><ExtendedData><Data name="insumo"><value>)";
+      out += rotulo;
+      out += R"(</value></Data><Data name="dose"><value>)";
+      out += dose;
+      out += "</value></Data></ExtendedData>";
+      out += texto.substr(trecho.fimNome, trecho.fim - trecho.fimNome);
       out += "</Placemark>";
     }
     out += "</Folder>";
