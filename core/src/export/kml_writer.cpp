@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "terralux/export/dose_classes.hpp"
+#include "dose_kml_text.hpp"
 #include "terralux/text/plain_number.hpp"
 
 namespace terralux::exporting {
@@ -18,7 +19,8 @@ constexpr std::string_view kCabecalho =
 constexpr std::string_view kRodape = "</Document></kml>";
 constexpr std::string_view kCaminhoIconePonto = "/mapfiles/kml/shapes/placemark_circle.png";
 
-void appendEscaped(std::string& out, std::string_view text) {
+template <class Text>
+void appendEscaped(Text& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -43,13 +45,15 @@ void appendNumber(std::string& out, double value) {
   out.append(buffer, result.ptr);
 }
 
-void appendInteger(std::string& out, size_t value) {
+template <class Text>
+void appendInteger(Text& out, size_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
 }
 
-void appendCorKml(std::string& out, const Cor& cor, int alpha) {
+template <class Text>
+void appendCorKml(Text& out, const Cor& cor, int alpha) {
   static constexpr char kHex[] = "0123456789abcdef";
   auto channel = [&](double v) {
     const int c = static_cast<int>(std::clamp(std::round(v), 0.0, 255.0));
@@ -110,7 +114,8 @@ void appendGeometry(std::string& out, const ZonaMapa& zona) {
   }
 }
 
-void appendName(std::string& out, std::string_view name) {
+template <class Text>
+void appendName(Text& out, std::string_view name) {
   out += "<name>";
   appendEscaped(out, name);
   out += "</name>";
@@ -189,8 +194,11 @@ std::string kmlZonas(const std::vector<ZonaMapa>& zonas, const std::optional<std
   return out;
 }
 
-std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
-                     const std::optional<std::string>& talhao) {
+namespace {
+
+template <class Text>
+void escreverKmlDoses(Text& out, const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
+                      const std::optional<std::string>& talhao) {
   // Every folder repeats each zone's name and geometry: write them once and copy them per field.
   std::string textoZonas;
   std::vector<TrechoZona> trechos(zonas.size());
@@ -203,12 +211,12 @@ std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<Campo
     trecho.fim = textoZonas.size();
   }
 
-  std::string out(kCabecalho);
   size_t rotulos = 0;
   for (const auto& campo : campos) rotulos += campo.rotulo.size();
   // Fixed markup of a style and a placemark is under 450 bytes; the label goes in three times
   // per zone (escaping may lengthen it, the reserve is only a hint).
   out.reserve(campos.size() * (textoZonas.size() + zonas.size() * 500) + 3 * rotulos * zonas.size() + 1024);
+  out += kCabecalho;
   appendName(out, nomeDocumento(talhao, "Mapas", "Mapas"));
   out +=
       R"(<Style id="radio"><ListStyle><listItemType>radioFolder</listItemType></ListStyle></Style>)"
@@ -271,6 +279,21 @@ std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<Campo
     out += "</Folder>";
   }
   out += kRodape;
+}
+
+}  // namespace
+
+std::string kmlDoses(const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
+                     const std::optional<std::string>& talhao) {
+  std::string out;
+  escreverKmlDoses(out, zonas, campos, talhao);
+  return out;
+}
+
+detail::LargeText kmlDosesParaCompactar(const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
+                                        const std::optional<std::string>& talhao) {
+  detail::LargeText out;
+  escreverKmlDoses(out, zonas, campos, talhao);
   return out;
 }
 

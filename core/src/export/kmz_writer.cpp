@@ -2,13 +2,14 @@
 
 #include "terralux/export/file_names.hpp"
 #include "terralux/export/zip_archive.hpp"
+#include "dose_kml_text.hpp"
 
 namespace terralux::exporting {
 
 ArquivoExportado kmzDoses(const std::vector<ZonaMapa>& zonas, const std::vector<CampoMapa>& campos,
                           const std::optional<std::string>& talhao) {
   ZipArchive zip;
-  zip.addFile("doc.kml", kmlDoses(zonas, campos, talhao));
+  zip.addFile("doc.kml", kmlDosesParaCompactar(zonas, campos, talhao));
   return {nomeKmzDoses(talhao), zip.finish()};
 }
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <memory>
 
+#include "large_buffer.hpp"
 #include "terralux/error.hpp"
 
 namespace terralux::exporting {
@@ -27,6 +27,16 @@ struct Compressed {
   std::vector<std::uint8_t> deflated;
   zip_uint64_t size = 0;
   zip_uint32_t crc = 0;
+};
+
+//! Room for the compressor's worst case, released on every path.
+struct Scratch {
+  explicit Scratch(size_t size) : size(size), bytes(detail::LargeBufferAllocator<std::uint8_t>().allocate(size)) {}
+  ~Scratch() { detail::LargeBufferAllocator<std::uint8_t>().deallocate(bytes, size); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  size_t size;
+  std::uint8_t* bytes;
 };
 
 //! One entry's reader over compressed bytes the archive keeps alive until zip_close.
@@ -132,11 +142,11 @@ ZipArchive::Content ZipArchive::compress(std::string_view bytes) {
   content.crc = static_cast<zip_uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
   // The bound is about the input's size: left uninitialised, only the pages written are touched.
   const size_t bound = libdeflate_deflate_compress_bound(state_->compressor, bytes.size());
-  const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+  const Scratch scratch(bound);
   const size_t written =
-      libdeflate_deflate_compress(state_->compressor, bytes.data(), bytes.size(), scratch.get(), bound);
+      libdeflate_deflate_compress(state_->compressor, bytes.data(), bytes.size(), scratch.bytes, bound);
   if (written == 0) fail("compressão", nullptr);
-  content.deflated.assign(scratch.get(), scratch.get() + written);
+  content.deflated.assign(scratch.bytes, scratch.bytes + written);
   return {state_->contents.size() - 1};
 }
 
