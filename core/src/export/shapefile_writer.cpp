@@ -10,8 +10,8 @@
 #include <set>
 
 #include "terralux/export/file_names.hpp"
+#include "terralux/export/number_text.hpp"
 #include "terralux/export/zip_archive.hpp"
-#include "terralux/text/plain_number.hpp"
 
 namespace terralux::exporting {
 
@@ -134,7 +134,7 @@ std::string bytesBaixos(const std::string& utf8, size_t limite) {
 }
 
 std::string valorDbf(std::optional<double> dose) {
-  std::string text = text::numeroDecimais(dose && std::isfinite(*dose) ? *dose : 0.0, 6);
+  std::string text = decimaisFixos(dose && std::isfinite(*dose) ? *dose : 0.0, 6);
   if (text.size() > kLarguraNumero) text.resize(kLarguraNumero);
   return std::string(kLarguraNumero - text.size(), ' ') + text;
 }
@@ -186,7 +186,15 @@ ByteWriter tabelaDbfUmCampo(size_t registros, size_t registro, const std::string
   return dbf;
 }
 
-Shapefile shapefilePoligonos(const std::vector<ZonaMapa>& zonas, const std::string& campo) {
+namespace {
+
+//! The .shp and .shx of the zones: they hold no dose, so every field of an export shares them.
+struct GeometriaShape {
+  std::string shp;
+  std::string shx;
+};
+
+GeometriaShape geometriaPoligonos(const std::vector<ZonaMapa>& zonas) {
   std::vector<ShapePreparada> shapes;
   shapes.reserve(zonas.size());
   Limites limites;
@@ -234,7 +242,11 @@ Shapefile shapefilePoligonos(const std::vector<ZonaMapa>& zonas, const std::stri
     }
     at += 8 + conteudo;
   }
+  return {shp.take(), shx.take()};
+}
 
+//! One numeric field named after `campo`, holding each zone's value (0 when it has none).
+std::string dbfDoses(const std::vector<ZonaMapa>& zonas, const std::string& campo) {
   constexpr size_t kRegistro = 1 + kLarguraNumero;
   ByteWriter dbf =
       tabelaDbfUmCampo(zonas.size(), kRegistro, nomeCampoDbf(campo), 'N', kLarguraNumero, 6);
@@ -243,7 +255,14 @@ Shapefile shapefilePoligonos(const std::vector<ZonaMapa>& zonas, const std::stri
     dbf.byte(registro, ' ');
     dbf.text(registro + 1, valorDbf(zonas[zona_idx].valor(campo)));
   }
-  return {shp.take(), shx.take(), dbf.take(), kPrjWgs84};
+  return dbf.take();
+}
+
+}  // namespace
+
+Shapefile shapefilePoligonos(const std::vector<ZonaMapa>& zonas, const std::string& campo) {
+  GeometriaShape geometria = geometriaPoligonos(zonas);
+  return {std::move(geometria.shp), std::move(geometria.shx), dbfDoses(zonas, campo), kPrjWgs84};
 }
 
 Shapefile shapefilePontos(const std::vector<PontoShape>& pontos) {
@@ -283,17 +302,24 @@ ArquivoExportado shapefilesDoses(const std::vector<ZonaMapa>& zonas,
                                  const std::optional<std::string>& talhao) {
   const std::string base = slugArquivo(talhao ? std::string_view(*talhao) : std::string_view("talhao"));
   ZipArchive zip;
+  // Only the .dbf changes from field to field: the other three are compressed once.
+  std::optional<ZipArchive::Content> shp, shx, prj;
+  if (!campos.empty()) {
+    const GeometriaShape geometria = geometriaPoligonos(zonas);
+    shp = zip.compress(geometria.shp);
+    shx = zip.compress(geometria.shx);
+    prj = zip.compress(kPrjWgs84);
+  }
   std::set<std::string> usados;
   for (const auto& campo : campos) {
     std::string nome = base + "_" + slugArquivo(campo.rotulo);
     if (usados.count(nome)) nome += "_" + std::to_string(usados.size());
     usados.insert(nome);
-    const Shapefile files = shapefilePoligonos(zonas, campo.rotulo);
     zip.addFolder(nome + "/");
-    zip.addFile(nome + "/" + nome + ".shp", files.shp);
-    zip.addFile(nome + "/" + nome + ".shx", files.shx);
-    zip.addFile(nome + "/" + nome + ".dbf", files.dbf);
-    zip.addFile(nome + "/" + nome + ".prj", files.prj);
+    zip.addContent(nome + "/" + nome + ".shp", *shp);
+    zip.addContent(nome + "/" + nome + ".shx", *shx);
+    zip.addFile(nome + "/" + nome + ".dbf", dbfDoses(zonas, campo.rotulo));
+    zip.addContent(nome + "/" + nome + ".prj", *prj);
   }
   return {nomeShapefilesDoses(talhao), zip.finish()};
 }
