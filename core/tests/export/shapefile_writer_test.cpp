@@ -157,6 +157,17 @@ TEST(ShapefileZip, OgrReadsEveryFieldAsItsOwnValidLayer) {
             std::string::npos);
   EXPECT_NE(listing.find("fazenda_boa_vista_dose_a_3/fazenda_boa_vista_dose_a_3.shx"), std::string::npos);
 
+  // Every field's folder holds the one-field writer's bytes, the shared geometry files included.
+  for (const auto& [pasta, campo] : {std::pair{"fazenda_boa_vista_dose_a_1", "Dose A"},
+                                     std::pair{"fazenda_boa_vista_calcario_dolomitico_kg_ha", "Calcário dolomítico (kg/ha)"}}) {
+    const Shapefile sozinho = shapefilePoligonos(zonas(), campo);
+    const std::string base = quote(path) + " " + pasta + "/" + pasta;
+    EXPECT_TRUE(runTool("unzip -p " + base + ".shp").output == sozinho.shp) << pasta;
+    EXPECT_TRUE(runTool("unzip -p " + base + ".shx").output == sozinho.shx) << pasta;
+    EXPECT_TRUE(runTool("unzip -p " + base + ".dbf").output == sozinho.dbf) << pasta;
+    EXPECT_EQ(runTool("unzip -p " + base + ".prj").output, sozinho.prj) << pasta;
+  }
+
   const std::string source = "/vsizip/" + path + "/fazenda_boa_vista_calcario_dolomitico_kg_ha";
   EXPECT_EQ(ogrLayers(source), (std::vector<std::string>{"fazenda_boa_vista_calcario_dolomitico_kg_ha"}));
   const auto layer = ogrLayer(source, "fazenda_boa_vista_calcario_dolomitico_kg_ha");
