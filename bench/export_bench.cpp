@@ -1,6 +1,6 @@
 // Export hot paths: the dose KMZ (3,000 zones × 15 products), the dose shapefiles, and the
-// recommendation PDF for 200 zones. bench/anchors/export/run.sh times the same inputs through
-// the anchors (JSZip, jsPDF + AutoTable, ogr2ogr) and prints the ratios.
+// recommendation PDF for 200 zones. bench/anchors/export/run.mjs times the same inputs through
+// the anchors (JSZip and Node's zlib, GDAL, jsPDF + AutoTable) and prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "terralux/export/pdf_reports.hpp"
 #include "terralux/export/shapefile_writer.hpp"
 #include "terralux/export/zip_archive.hpp"
+#include "terralux/text/json.hpp"
 
 namespace ex = terralux::exporting;
 
@@ -98,6 +99,17 @@ void BM_ShapefilesDoses3000x15(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ex::shapefilesDoses(zonas, lista, std::string("Bench")));
 }
 BENCHMARK(BM_ShapefilesDoses3000x15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bridge's whole path: the zones arrive as JSON text, as the GDAL anchor reads its GeoJSON.
+void BM_ShapefilesDoses3000x15FromJson(benchmark::State& state) {
+  const std::string texto = zonas3000().dump();
+  const auto lista = campos();
+  for (auto _ : state) {
+    const auto zonas = ex::lerZonasMapa(terralux::text::parseJson(texto));
+    benchmark::DoNotOptimize(ex::shapefilesDoses(zonas, lista, std::string("Bench")));
+  }
+}
+BENCHMARK(BM_ShapefilesDoses3000x15FromJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ShapefileOneField3000(benchmark::State& state) {
   const auto zonas = ex::lerZonasMapa(zonas3000());

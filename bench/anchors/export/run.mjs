@@ -1,5 +1,5 @@
 // Runs bench/export_bench and the anchors on the same inputs and prints the ratios (medians of
-// one run). Usage: node bench/anchors/export/run.mjs <path to export_bench>
+// several runs on each side). Usage: node bench/anchors/export/run.mjs <path to export_bench>
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -40,27 +40,32 @@ const jszipMs = await timeMs(async () => {
 });
 const zlibMs = await timeMs(() => zlib.deflateRawSync(kml, { level: 6 }));
 
-// Shapefiles: ogr2ogr writing the same 3,000 zones with their 15 dose columns.
+// Shapefiles, like for like: GDAL writes the same archive (one single-field shapefile per dose
+// field, DEFLATE zip) from the same GeoJSON, in one process, through ogr2ogr's library call;
+// ours is timed from the same zones as JSON text (BM_ShapefilesDoses3000x15FromJson).
 const zonas = JSON.parse(readFileSync(path.join(dir, "zonas.json"), "utf8"));
 const geojson = path.join(dir, "zonas.geojson");
 writeFileSync(geojson, JSON.stringify({
   type: "FeatureCollection",
   features: zonas.map((z) => ({ type: "Feature", properties: z.propriedades, geometry: z.geometry })),
 }));
+const campos = Object.keys(zonas[0].propriedades);
+const gdalMs = JSON.parse(execFileSync(process.env.TERRALUX_GDAL_PYTHON ?? "/usr/bin/python3",
+  [path.join(path.dirname(new URL(import.meta.url).pathname), "gdal_shapefiles.py"), geojson, JSON.stringify(campos), dir, "5"],
+  { encoding: "utf8" })).medianMs;
+
+// The earlier anchor, kept for comparison only: the ogr2ogr command writing ONE shapefile with
+// all 15 columns, unzipped, its ~0.15 s start-up included.
 const ogrMs = await timeMs(() => {
   rmSync(path.join(dir, "shp"), { recursive: true, force: true });
   execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", path.join(dir, "shp"), geojson], { stdio: "ignore" });
-}, 3);
-
-const geojsonOne = path.join(dir, "zonas-1.geojson");
-writeFileSync(geojsonOne, JSON.stringify({
-  type: "FeatureCollection",
-  features: zonas.map((z) => ({ type: "Feature", properties: { dose: z.propriedades["Produto 0 (kg/ha)"] }, geometry: z.geometry })),
-}));
-const ogrOneMs = await timeMs(() => {
-  rmSync(path.join(dir, "shp1"), { recursive: true, force: true });
-  execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", path.join(dir, "shp1"), geojsonOne], { stdio: "ignore" });
-}, 3);
+}, 5);
+const vazio = path.join(dir, "vazio.geojson");
+writeFileSync(vazio, JSON.stringify({ type: "FeatureCollection", features: [] }));
+const ogrStartMs = await timeMs(() => {
+  rmSync(path.join(dir, "shp0"), { recursive: true, force: true });
+  execFileSync("ogr2ogr", ["-f", "ESRI Shapefile", path.join(dir, "shp0"), vazio], { stdio: "ignore" });
+}, 5);
 
 // PDF: jsPDF + AutoTable doing the recommendation layout for the same 200 zones.
 const entrada = JSON.parse(readFileSync(path.join(dir, "relatorio.json"), "utf8"));
@@ -97,16 +102,18 @@ const pdfMs = await timeMs(() => {
   doc.output("arraybuffer");
 });
 
+// Goals are ratios anchor / ours; "within 10 % of raw zlib" is ours ≤ 1.1 × zlib.
 const rows = [
   ["dose KMZ 3000×15 vs JSZip level 6", jszipMs, ours("BM_KmzDoses3000x15"), 3],
-  ["dose KMZ 3000×15 vs Node zlib level 6", zlibMs, ours("BM_KmzDoses3000x15"), null],
-  ["dose shapefiles 3000×15 vs ogr2ogr", ogrMs, ours("BM_ShapefilesDoses3000x15"), 5],
-  ["one dose shapefile 3000 zones (no zip) vs ogr2ogr one column", ogrOneMs, ours("BM_ShapefileOneField3000"), 5],
+  ["dose KMZ 3000×15 vs Node zlib level 6 (deflate only)", zlibMs, ours("BM_KmzDoses3000x15"), 1 / 1.1],
+  ["dose shapefiles 3000×15 from JSON text vs GDAL, same archive in process", gdalMs, ours("BM_ShapefilesDoses3000x15FromJson"), 5],
+  ["dose shapefiles 3000×15 vs ogr2ogr command, one 15-column file (earlier anchor, not like for like)", ogrMs, ours("BM_ShapefilesDoses3000x15"), null],
   ["recommendation PDF 200 zones vs jsPDF+AutoTable", pdfMs, ours("BM_RelatorioPdf200Zonas"), 5],
 ];
 for (const [name, anchor, mine, goal] of rows) {
   const ratio = anchor / mine;
   console.log(`${name}: anchor ${anchor.toFixed(1)} ms, ours ${mine.toFixed(1)} ms, ratio ${ratio.toFixed(2)}×` +
-    (goal ? ` (goal ≥ ${goal}×: ${ratio >= goal ? "met" : "NOT met"})` : ""));
+    (goal ? ` (goal ≥ ${goal.toFixed(2)}×: ${ratio >= goal ? "met" : "NOT met"})` : ""));
 }
+console.log(`ogr2ogr command on an empty collection (its start-up): ${ogrStartMs.toFixed(1)} ms`);
 rmSync(dir, { recursive: true, force: true });
