@@ -4,10 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include <iterator>
-
-#include "terralux/export/dose_classes.hpp"
 #include "dose_kml_text.hpp"
+#include "terralux/export/dose_classes.hpp"
 #include "terralux/text/plain_number.hpp"
 
 namespace terralux::exporting {

@@ -1,8 +1,8 @@
 #include "terralux/export/kmz_writer.hpp"
 
+#include "dose_kml_text.hpp"
 #include "terralux/export/file_names.hpp"
 #include "terralux/export/zip_archive.hpp"
-#include "dose_kml_text.hpp"
 
 namespace terralux::exporting {
 
