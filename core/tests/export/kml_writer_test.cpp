@@ -89,6 +89,28 @@ TEST(KmzDoses, OpensInOgrWithOneFolderPerField) {
   EXPECT_EQ(calcario["features"][0]["properties"]["insumo"], "Calcário (t/ha)");
 }
 
+// Megabytes of KML take the large-buffer path: the archive must still hold exactly kmlDoses' text.
+TEST(KmzDoses, LargeMapUnzipsToTheDoseKml) {
+  nlohmann::json zonas = nlohmann::json::array();
+  for (int zona_idx = 0; zona_idx < 1500; ++zona_idx) {
+    const double x = -47.5 + (zona_idx % 40) * 0.001;
+    const double y = -15.5 + (zona_idx / 40) * 0.001;
+    nlohmann::json props;
+    for (int campo_idx = 0; campo_idx < 10; ++campo_idx) props["Dose " + std::to_string(campo_idx)] = (zona_idx * 7 + campo_idx) % 300;
+    zonas.push_back({{"id", "z" + std::to_string(zona_idx)},
+                     {"geometry", {{"type", "Polygon"}, {"coordinates", {{{x, y}, {x + 0.001, y}, {x + 0.001, y + 0.001}, {x, y + 0.001}, {x, y}}}}}},
+                     {"propriedades", props}});
+  }
+  std::vector<CampoMapa> campos;
+  for (int campo_idx = 0; campo_idx < 10; ++campo_idx) campos.push_back({"Dose " + std::to_string(campo_idx), std::nullopt});
+  const auto lidas = lerZonasMapa(zonas);
+  const std::string kml = kmlDoses(lidas, campos, std::string("Grande"));
+  ASSERT_GT(kml.size(), 4u << 20);
+  TempDir dir;
+  const std::string path = dir.file("grande.kmz", kmzDoses(lidas, campos, std::string("Grande")).bytes);
+  EXPECT_TRUE(testing::runTool("unzip -p " + testing::quote(path) + " doc.kml").output == kml);
+}
+
 TEST(KmlZonas, PlainAndWithSamplingPoints) {
   const auto zonas = zonasDeExemplo();
   const std::string semPontos = kmlZonas(zonas, std::nullopt, {});
