@@ -22,15 +22,26 @@ async function timeMs(fn, runs = 7) {
   return median(times);
 }
 
-const report = JSON.parse(
-  execFileSync(benchBinary, ["--benchmark_format=json", "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"], {
-    env: { ...process.env, TERRALUX_BENCH_INPUTS: dir },
-    encoding: "utf8",
-    maxBuffer: 1 << 26,
-  }),
-);
-const ours = (name) => report.benchmarks.find((b) => b.name.startsWith(`${name}/`) && b.name.endsWith("_median")).real_time;
+// Our side runs right before the anchors it is compared with, so a change in the machine's
+// speed during the run touches both sides of a ratio alike.
+const oursMs = {};
+function runOurs(filter) {
+  const report = JSON.parse(
+    execFileSync(benchBinary, ["--benchmark_format=json", "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true",
+      `--benchmark_filter=${filter}`], {
+      env: { ...process.env, TERRALUX_BENCH_INPUTS: dir },
+      encoding: "utf8",
+      maxBuffer: 1 << 26,
+    }),
+  );
+  for (const b of report.benchmarks) {
+    if (b.name.endsWith("_median")) oursMs[b.name.split("/")[0]] = b.real_time;
+  }
+}
+const ours = (name) => oursMs[name];
 
+// The KMZ benchmark also writes the inputs every anchor reads.
+runOurs("^BM_KmzDoses3000x15/");
 // KMZ: JSZip and Node's zlib over the very KML our writer produced.
 const kml = readFileSync(path.join(dir, "doc.kml"));
 const jszipMs = await timeMs(async () => {
@@ -43,6 +54,7 @@ const zlibMs = await timeMs(() => zlib.deflateRawSync(kml, { level: 6 }));
 // Shapefiles, like for like: GDAL writes the same archive (one single-field shapefile per dose
 // field, DEFLATE zip) from the same GeoJSON, in one process, through ogr2ogr's library call;
 // ours is timed from the same zones as JSON text (BM_ShapefilesDoses3000x15FromJson).
+runOurs("^BM_ShapefilesDoses3000x15");
 const zonas = JSON.parse(readFileSync(path.join(dir, "zonas.json"), "utf8"));
 const geojson = path.join(dir, "zonas.geojson");
 writeFileSync(geojson, JSON.stringify({
@@ -68,6 +80,7 @@ const ogrStartMs = await timeMs(() => {
 }, 5);
 
 // PDF: jsPDF + AutoTable doing the recommendation layout for the same 200 zones.
+runOurs("^BM_RelatorioPdf200Zonas/");
 const entrada = JSON.parse(readFileSync(path.join(dir, "relatorio.json"), "utf8"));
 const pdfMs = await timeMs(() => {
   const doc = new jsPDF({ unit: "mm", format: "a4" });
