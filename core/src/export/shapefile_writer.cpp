@@ -10,8 +10,8 @@
 #include <set>
 
 #include "terralux/export/file_names.hpp"
-#include "terralux/export/number_text.hpp"
 #include "terralux/export/zip_archive.hpp"
+#include "terralux/text/plain_number.hpp"
 
 namespace terralux::exporting {
 
@@ -134,7 +134,7 @@ std::string bytesBaixos(const std::string& utf8, size_t limite) {
 }
 
 std::string valorDbf(std::optional<double> dose) {
-  std::string text = decimaisFixos(dose && std::isfinite(*dose) ? *dose : 0.0, 6);
+  std::string text = text::numeroDecimais(dose && std::isfinite(*dose) ? *dose : 0.0, 6);
   if (text.size() > kLarguraNumero) text.resize(kLarguraNumero);
   return std::string(kLarguraNumero - text.size(), ' ') + text;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace terralux::text {
 namespace {
@@ -43,6 +44,37 @@ TEST(PlainNumberTest, WritesFixedDecimalsWithHalvesAwayFromZero) {
                   Row{9.9951, 2, "10.00"}, Row{99.5, 0, "100"}, Row{-1.25, 1, "-1.3"},
                   Row{-0.001, 2, "0.00"}, Row{0, 2, "0.00"}}) {
     EXPECT_EQ(numeroDecimais(row.in, row.decimals), row.out) << row.in;
+  }
+}
+
+TEST(PlainNumberTest, FixedDecimalsAgreeWithTheExactRule) {
+  struct Row {
+    double in;
+    int decimals;
+    const char* out;
+  };
+  for (Row row : {Row{2500, 6, "2500.000000"}, Row{0.0078125, 6, "0.007813"},
+                  Row{-0.0078125, 6, "-0.007813"}, Row{2.675, 2, "2.67"},
+                  Row{-0.0000004, 6, "0.000000"}, Row{-0.0, 6, "0.000000"},
+                  Row{1234567890123.5, 6, "1234567890123.500000"},
+                  Row{1e21, 0, "1000000000000000000000"}, Row{2.5, 0, "3"}, Row{0.125, -1, "0"}}) {
+    EXPECT_EQ(numeroDecimais(row.in, row.decimals), row.out) << row.in;
+  }
+  // Random magnitudes, and sums of powers of two that land exactly on halves.
+  std::mt19937_64 random(20240611);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-30, 45);
+  std::uniform_int_distribution<int> odd(0, 4095);
+  std::uniform_int_distribution<int> shift(1, 24);
+  for (int sample = 0; sample < 20000; ++sample) {
+    const double randomValue = std::ldexp(mantissa(random), exponent(random));
+    const double halfValue = std::ldexp(2.0 * odd(random) + 1, -shift(random));
+    for (double value : {randomValue, halfValue, -halfValue}) {
+      for (int decimals : {0, 2, 6, 8}) {
+        ASSERT_EQ(numeroDecimais(value, decimals), detail::numeroDecimaisExato(value, decimals))
+            << "value " << value << " decimals " << decimals;
+      }
+    }
   }
 }
 

@@ -15,4 +15,11 @@ std::string numeroSimples(double value);
 //! value (0.125 → "0.13", 0.8 → "0.80"); a result that rounds to zero carries no sign.
 std::string numeroDecimais(double value, int decimais);
 
+namespace detail {
+
+//! numeroDecimais by the exact decimal expansion alone: the slow rule its fast path must match.
+std::string numeroDecimaisExato(double value, int decimais);
+
+}  // namespace detail
+
 }  // namespace terralux::text
